@@ -1,0 +1,229 @@
+#include "engine/render/render_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonavel::render {
+namespace {
+
+// How much one unit of local length grows on the device, per axis of the matrix.
+double AxisScaleX(const TMatrix& m) { return std::hypot(m.A, m.B); }
+double AxisScaleY(const TMatrix& m) { return std::hypot(m.C, m.D); }
+
+TDeviceRect Intersect(const TDeviceRect& a, const TDeviceRect& b) {
+    int32_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
+    int32_t x1 = std::min(a.X + a.Width, b.X + b.Width), y1 = std::min(a.Y + a.Height, b.Y + b.Height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+} // namespace
+
+TRenderContext::TRenderContext(TDrawBackend& backend, const TBitmapProvider* bitmaps, const TMatrix& stageToDevice,
+                               int32_t deviceWidth, int32_t deviceHeight)
+    : FBackend(backend), FBitmaps(bitmaps), FDeviceWidth(deviceWidth), FDeviceHeight(deviceHeight) {
+    FStack.push_back({stageToDevice, TColorTransform{}});
+}
+
+void TRenderContext::PushTransform(const TMatrix& matrix, const TColorTransform& colorTransform) {
+    const TState& top = FStack.back();
+    FStack.push_back({top.Matrix * matrix, top.Color * colorTransform});
+}
+
+void TRenderContext::PopTransform() {
+    if (FStack.size() > 1) FStack.pop_back();
+}
+
+bool TRenderContext::ResolvePaint(const swf::TFillStyle& style, TPaint& paint) const {
+    const TColorTransform& ct = ColorTransform();
+    if (style.IsBitmap()) {
+        if (!FBitmaps) return false;
+        auto bitmap = FBitmaps->FindBitmap(style.BitmapId);
+        if (!bitmap || bitmap->Empty()) return false;
+        paint.Kind = TPaint::pkBitmap;
+        paint.Bitmap.Bitmap = std::move(bitmap);
+        paint.Bitmap.Matrix = style.Matrix;
+        paint.Bitmap.Repeat = style.BitmapRepeats();
+        paint.Bitmap.Smooth = style.BitmapSmoothed();
+        paint.Bitmap.Transform = ct;
+        return true;
+    }
+    if (style.IsGradient()) {
+        if (style.Gradient.Stops.empty()) return false;
+        paint.Kind = TPaint::pkGradient;
+        TGradientPaint& g = paint.Gradient;
+        g.Kind = style.Kind == swf::TFillKind::fkLinearGradient ? TGradientPaint::gkLinear
+                 : style.Kind == swf::TFillKind::fkFocalGradient ? TGradientPaint::gkFocal
+                                                                 : TGradientPaint::gkRadial;
+        g.Matrix = style.Matrix;
+        g.Stops = style.Gradient.Stops;
+        for (auto& s : g.Stops) s.Color = ct.Apply(s.Color);
+        g.Spread = style.Gradient.Spread;
+        g.Interpolation = style.Gradient.Interpolation;
+        g.FocalPoint = std::clamp(style.Gradient.FocalPoint, -1.0, 1.0);
+        return true;
+    }
+    paint.Kind = TPaint::pkSolid;
+    paint.Color = ct.Apply(style.Color);
+    return paint.Color.A != 0;
+}
+
+TStrokeStyle TRenderContext::ResolveStroke(const swf::TLineStyle& style, const TMatrix& toDevice) const {
+    TStrokeStyle s;
+    s.StartCap = style.StartCap;
+    s.EndCap = style.EndCap;
+    s.Join = style.Join;
+    s.MiterLimit = std::max(1.0, style.MiterLimit);
+    double sx = AxisScaleX(toDevice), sy = AxisScaleY(toDevice);
+    if (style.NoHScale || style.NoVScale) {
+        // Non-scaling strokes keep their width in stage pixels, scaled only by the view.
+        const TMatrix& base = FStack.front().Matrix;
+        double bx = AxisScaleX(base), by = AxisScaleY(base);
+        if (style.NoHScale) sx = bx;
+        if (style.NoVScale) sy = by;
+    }
+    double scale = std::sqrt(std::max(0.0, sx * sy));
+    // Flash draws anything thinner than a pixel as a one-pixel hairline.
+    s.Width = std::max(1.0, style.Width * scale);
+    return s;
+}
+
+void TRenderContext::DrawShapeWith(const TCachedShape& shape, const TMatrix& toDevice) {
+    for (const TShapeLayer& layer : shape.Layers) {
+        for (const TFillPath& fill : layer.Fills) {
+            TPaint paint;
+            if (ResolvePaint(fill.Style, paint)) FBackend.FillPath(fill.Path, toDevice, paint);
+        }
+        for (const TStrokePath& stroke : layer.Strokes) {
+            TPaint paint;
+            bool ok = stroke.Style.Fill ? ResolvePaint(*stroke.Style.Fill, paint) : [&] {
+                paint.Kind = TPaint::pkSolid;
+                paint.Color = ColorTransform().Apply(stroke.Style.Color);
+                return paint.Color.A != 0;
+            }();
+            if (ok) FBackend.StrokePath(stroke.Path, toDevice, ResolveStroke(stroke.Style, toDevice), paint);
+        }
+    }
+}
+
+void TRenderContext::DrawShape(const TCachedShape& shape, const TRect* scale9Grid) {
+    if (FSuppressed > 0) return;
+    if (scale9Grid && !scale9Grid->Empty()) {
+        DrawScale9(shape, *scale9Grid);
+        return;
+    }
+    DrawShapeWith(shape, Matrix());
+}
+
+void TRenderContext::DrawMorph(TCachedMorph& morph, uint16_t ratio) {
+    if (FSuppressed > 0) return;
+    DrawShapeWith(morph.AtRatio(ratio), Matrix());
+}
+
+void TRenderContext::DrawBitmap(const TBitmap& bitmap, bool smooth) {
+    if (FSuppressed > 0 || bitmap.Empty()) return;
+    FBackend.DrawBitmap(bitmap, Matrix() * TMatrix::Scale(kTwipsPerPixel, kTwipsPerPixel), ColorTransform(), smooth);
+}
+
+void TRenderContext::FillPath(const TPath& path, TRgba color) {
+    if (FSuppressed > 0 || path.Empty()) return;
+    TPaint paint;
+    paint.Color = ColorTransform().Apply(color);
+    if (paint.Color.A == 0) return;
+    FBackend.FillPath(path, Matrix(), paint);
+}
+
+void TRenderContext::PushMask() {
+    if (FSuppressed > 0) {
+        ++FSuppressed;
+        FMasks.push_back(false);
+        return;
+    }
+    FMasks.push_back(true);
+    FBackend.BeginMask();
+}
+
+void TRenderContext::BeginMaskedContent() {
+    if (FMasks.empty() || !FMasks.back()) return;
+    FBackend.BeginMaskedContent();
+}
+
+void TRenderContext::PopMask() {
+    if (FMasks.empty()) return;
+    bool open = FMasks.back();
+    FMasks.pop_back();
+    if (open)
+        FBackend.EndMask();
+    else
+        --FSuppressed;
+}
+
+TDeviceRect TRenderContext::DeviceRect(const TBounds& local) const {
+    TBounds b = Matrix().Apply(local);
+    if (!b.Valid()) return {};
+    double x0 = std::floor(b.XMin), y0 = std::floor(b.YMin), x1 = std::ceil(b.XMax), y1 = std::ceil(b.YMax);
+    // Keep the numbers sane for absurd matrices; anything this far out is clipped anyway.
+    constexpr double kFar = 1 << 24;
+    x0 = std::clamp(x0, -kFar, kFar);
+    y0 = std::clamp(y0, -kFar, kFar);
+    x1 = std::clamp(x1, -kFar, kFar);
+    y1 = std::clamp(y1, -kFar, kFar);
+    return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+}
+
+void TRenderContext::PushLayer(const TLayerParams& params) {
+    TLayerState state;
+    state.Params = params;
+    state.StackSize = FStack.size();
+    if (FSuppressed > 0) {
+        ++FSuppressed;
+        FLayers.push_back(std::move(state));
+        return;
+    }
+    const TMatrix& m = Matrix();
+    double sx = AxisScaleX(m) * kTwipsPerPixel, sy = AxisScaleY(m) * kTwipsPerPixel;
+    for (TFilter& f : state.Params.Filters) f = ScaledFilter(f, sx, sy);
+    TFilterMargin margin = FilterMargin(state.Params.Filters);
+    TDeviceRect rect = DeviceRect(params.LocalBounds);
+    rect.X -= margin.Left;
+    rect.Y -= margin.Top;
+    rect.Width += margin.Left + margin.Right;
+    rect.Height += margin.Top + margin.Bottom;
+    // Content just off the device can still cast a shadow or glow onto it.
+    TDeviceRect device{-margin.Right, -margin.Bottom, FDeviceWidth + margin.Left + margin.Right,
+                       FDeviceHeight + margin.Top + margin.Bottom};
+    rect = Intersect(rect, device);
+    if (rect.Empty()) {
+        ++FSuppressed;
+        FLayers.push_back(std::move(state));
+        return;
+    }
+    // A group's alpha belongs to the composited layer, not to each child drawn into it.
+    const TColorTransform& ct = ColorTransform();
+    if (ct.RMult == 1 && ct.GMult == 1 && ct.BMult == 1 && ct.RAdd == 0 && ct.GAdd == 0 && ct.BAdd == 0 &&
+        ct.AAdd == 0 && ct.AMult >= 0 && ct.AMult < 1) {
+        state.Alpha = ct.AMult;
+        FStack.push_back({m, TColorTransform{}});
+    }
+    state.Open = true;
+    FBackend.BeginLayer(rect);
+    if (params.OpaqueBackground) {
+        TDeviceRect bg = Intersect(DeviceRect(params.LocalBounds), rect);
+        if (!bg.Empty()) FBackend.FillDeviceRect(bg, *params.OpaqueBackground);
+    }
+    FLayers.push_back(std::move(state));
+}
+
+void TRenderContext::PopLayer() {
+    if (FLayers.empty()) return;
+    TLayerState state = std::move(FLayers.back());
+    FLayers.pop_back();
+    if (!state.Open) {
+        --FSuppressed;
+        return;
+    }
+    while (FStack.size() > state.StackSize) FStack.pop_back();
+    FBackend.EndLayer(state.Params.Blend, state.Params.Filters, state.Alpha);
+}
+
+} // namespace sonavel::render

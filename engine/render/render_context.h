@@ -1,0 +1,98 @@
+#pragma once
+// What display objects draw through. The context keeps the stack of matrices (local twips to
+// device pixels) and colour transforms, resolves styles into paints, and issues back-end calls.
+//
+// A display object draws itself as:
+//   ctx.PushTransform(matrix, colorTransform);
+//   if (needs a layer: blend mode other than normal, filters, cache as bitmap) ctx.PushLayer(params);
+//   ... its own shape (DrawShape / DrawMorph / DrawBitmap) and its children ...
+//   if (layer) ctx.PopLayer();
+//   ctx.PopTransform();
+// and a mask as: ctx.PushMask(); draw the mask object; ctx.BeginMaskedContent(); draw the masked
+// objects; ctx.PopMask(). Masks and layers nest. All of it runs on the UI thread.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/base/geom.h"
+#include "engine/render/bitmap.h"
+#include "engine/render/draw_backend.h"
+#include "engine/render/filter.h"
+#include "engine/render/paint.h"
+#include "engine/render/shape_cache.h"
+
+namespace sonavel::render {
+
+struct TLayerParams {
+    TBounds LocalBounds;          // twips, in the current (already pushed) coordinates: the content
+    TBlendMode Blend = TBlendMode::bmNormal;
+    std::vector<TFilter> Filters; // parameters in the object's own pixels; scaled here
+    bool CacheAsBitmap = false;
+    std::optional<TRgba> OpaqueBackground; // filled behind the content, inside LocalBounds
+};
+
+class TRenderContext {
+public:
+    // `stageToDevice` maps stage twips to device pixels (scale mode and /20 included).
+    TRenderContext(TDrawBackend& backend, const TBitmapProvider* bitmaps, const TMatrix& stageToDevice,
+                   int32_t deviceWidth, int32_t deviceHeight);
+
+    TDrawBackend& Backend() { return FBackend; }
+
+    // Concatenates a child's matrix and colour transform onto the current ones.
+    void PushTransform(const TMatrix& matrix, const TColorTransform& colorTransform);
+    void PopTransform();
+    const TMatrix& Matrix() const { return FStack.back().Matrix; }
+    const TColorTransform& ColorTransform() const { return FStack.back().Color; }
+
+    // Draws a cached shape in the current coordinates; with a scale-9 grid (twips, shape
+    // coordinates) the corners keep their size and the edges stretch along one axis only.
+    void DrawShape(const TCachedShape& shape, const TRect* scale9Grid = nullptr);
+    // Draws a morph at `ratio` 0..65535.
+    void DrawMorph(TCachedMorph& morph, uint16_t ratio);
+    // Draws a bitmap with one bitmap pixel = one local pixel (20 twips).
+    void DrawBitmap(const TBitmap& bitmap, bool smooth);
+    // Fills a path (twips) with a solid colour through the current transforms: glyphs.
+    void FillPath(const TPath& path, TRgba color);
+
+    void PushMask();
+    void BeginMaskedContent();
+    void PopMask();
+
+    void PushLayer(const TLayerParams& params);
+    void PopLayer();
+
+    // Local twips bounds to device pixels under the current matrix (rounded outwards).
+    TDeviceRect DeviceRect(const TBounds& local) const;
+    int32_t DeviceWidth() const { return FDeviceWidth; }
+    int32_t DeviceHeight() const { return FDeviceHeight; }
+
+    // The paint of a fill style under the current colour transform; false when it draws nothing.
+    bool ResolvePaint(const swf::TFillStyle& style, TPaint& paint) const;
+
+private:
+    struct TState {
+        TMatrix Matrix;
+        TColorTransform Color;
+    };
+    struct TLayerState {
+        TLayerParams Params;
+        double Alpha = 1;
+        bool Open = false; // false when the layer lay wholly outside the device
+        size_t StackSize = 0;
+    };
+    void DrawShapeWith(const TCachedShape& shape, const TMatrix& toDevice);
+    void DrawScale9(const TCachedShape& shape, const TRect& grid);
+    TStrokeStyle ResolveStroke(const swf::TLineStyle& style, const TMatrix& toDevice) const;
+
+    TDrawBackend& FBackend;
+    const TBitmapProvider* FBitmaps;
+    int32_t FDeviceWidth, FDeviceHeight;
+    std::vector<TState> FStack;
+    std::vector<TLayerState> FLayers;
+    std::vector<bool> FMasks; // per open mask: whether the back end saw it
+    int FSuppressed = 0;      // > 0 inside a layer or mask wholly off the device
+};
+
+} // namespace sonavel::render
