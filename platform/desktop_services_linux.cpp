@@ -1,0 +1,98 @@
+#ifndef _WIN32
+
+#include "platform/desktop_services_linux.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <filesystem>
+
+#include "engine/base/diagnostics.h"
+#include "platform/cue_sounds.h"
+
+namespace sonavel {
+
+namespace {
+
+pa_sample_format_t PulseFormat(TSampleFormat format) {
+    switch (format) {
+    case sfU8: return PA_SAMPLE_U8;
+    case sfS16: return PA_SAMPLE_S16LE;
+    case sfS24: return PA_SAMPLE_S24LE;
+    case sfS32: return PA_SAMPLE_S32LE;
+    case sfF32: return PA_SAMPLE_FLOAT32LE;
+    }
+    return PA_SAMPLE_S16LE;
+}
+
+} // namespace
+
+bool PlayToEnd(const TPcmSound& sound) {
+    pa_sample_spec spec{};
+    spec.format = PulseFormat(sound.Format);
+    spec.rate = static_cast<uint32_t>(sound.Rate);
+    spec.channels = static_cast<uint8_t>(sound.Channels);
+    int error = 0;
+    // A connection per sound: it takes a few milliseconds and works even if the server started
+    // after the program did.
+    pa_simple* stream =
+        pa_simple_new(nullptr, "Sonavel", PA_STREAM_PLAYBACK, nullptr, "cue", &spec, nullptr, nullptr, &error);
+    if (!stream) {
+        ReportOnce("sound-server", std::string("no sound server (") + pa_strerror(error) +
+                                       "); sounds are not played");
+        return false;
+    }
+    bool ok = sound.Data.empty() || pa_simple_write(stream, sound.Data.data(), sound.Data.size(), &error) >= 0;
+    // Drain returns once the server has played the last sample, so the sound is heard to its end.
+    if (ok) ok = pa_simple_drain(stream, &error) >= 0;
+    if (!ok) ReportOnce("sound-write", std::string("sound playback failed: ") + pa_strerror(error));
+    pa_simple_free(stream);
+    return ok;
+}
+
+} // namespace sonavel
+
+void TLinuxDesktopServices::PlayCueSound(const std::string& path) {
+    std::optional<sonavel::TPcmSound> sound = sonavel::ReadWavFile(path);
+    // As on Windows, a sound that cannot be played is replaced by the short default alert.
+    sonavel::PlayToEnd(sound ? *sound : sonavel::DefaultAlertSound());
+}
+
+void TLinuxDesktopServices::OpenWebPage(const std::string& url) {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    // Only web and mail addresses: nothing that could start a program.
+    if (!address.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto")) return;
+    QDesktopServices::openUrl(address);
+}
+
+void TLinuxDesktopServices::ShowInfoBox(TWindowHandle owner, const std::string& text, const std::string& caption) {
+    // Line ends are CR LF as the text is held; the box breaks lines at LF alone.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), shown, QMessageBox::Ok,
+                    static_cast<QWidget*>(owner));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+}
+
+std::string TLinuxDesktopServices::ProgramFolder() {
+    std::error_code error;
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error || exe.empty()) return "./";
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+std::string TLinuxDesktopServices::WindowsFolder() {
+    std::string folder = ProgramFolder();
+    if (folder.size() > 1) folder.pop_back();
+    return folder;
+}
+
+#endif
