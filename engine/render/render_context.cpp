@@ -35,6 +35,12 @@ void TRenderContext::PopTransform() {
 }
 
 bool TRenderContext::ResolvePaint(const swf::TFillStyle& style, TPaint& paint) const {
+    if (InMaskShape()) {
+        // A mask's shape counts, not its colour or alpha.
+        paint.Kind = TPaint::pkSolid;
+        paint.Color = {0, 0, 0, 255};
+        return true;
+    }
     const TColorTransform& ct = ColorTransform();
     if (style.IsBitmap()) {
         if (!FBitmaps) return false;
@@ -96,7 +102,7 @@ void TRenderContext::DrawShapeWith(const TCachedShape& shape, const TMatrix& toD
         }
         for (const TStrokePath& stroke : layer.Strokes) {
             TPaint paint;
-            bool ok = stroke.Style.Fill ? ResolvePaint(*stroke.Style.Fill, paint) : [&] {
+            bool ok = stroke.Style.Fill || InMaskShape() ? ResolvePaint(stroke.Style.Fill.value_or(swf::TFillStyle{}), paint) : [&] {
                 paint.Kind = TPaint::pkSolid;
                 paint.Color = ColorTransform().Apply(stroke.Style.Color);
                 return paint.Color.A != 0;
@@ -122,13 +128,26 @@ void TRenderContext::DrawMorph(TCachedMorph& morph, uint16_t ratio) {
 
 void TRenderContext::DrawBitmap(const TBitmap& bitmap, bool smooth) {
     if (FSuppressed > 0 || bitmap.Empty()) return;
-    FBackend.DrawBitmap(bitmap, Matrix() * TMatrix::Scale(kTwipsPerPixel, kTwipsPerPixel), ColorTransform(), smooth);
+    TMatrix toDevice = Matrix() * TMatrix::Scale(kTwipsPerPixel, kTwipsPerPixel);
+    if (InMaskShape()) {
+        TPath rect;
+        rect.MoveTo(0, 0);
+        rect.LineTo(bitmap.Width, 0);
+        rect.LineTo(bitmap.Width, bitmap.Height);
+        rect.LineTo(0, bitmap.Height);
+        rect.Close();
+        TPaint paint;
+        paint.Color = {0, 0, 0, 255};
+        FBackend.FillPath(rect, toDevice, paint);
+        return;
+    }
+    FBackend.DrawBitmap(bitmap, toDevice, ColorTransform(), smooth);
 }
 
 void TRenderContext::FillPath(const TPath& path, TRgba color) {
     if (FSuppressed > 0 || path.Empty()) return;
     TPaint paint;
-    paint.Color = ColorTransform().Apply(color);
+    paint.Color = InMaskShape() ? TRgba{0, 0, 0, 255} : ColorTransform().Apply(color);
     if (paint.Color.A == 0) return;
     FBackend.FillPath(path, Matrix(), paint);
 }
@@ -140,11 +159,13 @@ void TRenderContext::PushMask() {
         return;
     }
     FMasks.push_back(true);
+    FMaskShapes.push_back(true);
     FBackend.BeginMask();
 }
 
 void TRenderContext::BeginMaskedContent() {
     if (FMasks.empty() || !FMasks.back()) return;
+    if (!FMaskShapes.empty()) FMaskShapes.back() = false;
     FBackend.BeginMaskedContent();
 }
 
@@ -152,6 +173,7 @@ void TRenderContext::PopMask() {
     if (FMasks.empty()) return;
     bool open = FMasks.back();
     FMasks.pop_back();
+    if (open && !FMaskShapes.empty()) FMaskShapes.pop_back();
     if (open)
         FBackend.EndMask();
     else

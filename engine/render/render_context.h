@@ -84,6 +84,7 @@ private:
     };
     void DrawShapeWith(const TCachedShape& shape, const TMatrix& toDevice);
     void DrawScale9(const TCachedShape& shape, const TRect& grid);
+    bool InMaskShape() const { return !FMaskShapes.empty() && FMaskShapes.back(); }
     TStrokeStyle ResolveStroke(const swf::TLineStyle& style, const TMatrix& toDevice) const;
 
     TDrawBackend& FBackend;
@@ -92,6 +93,7 @@ private:
     std::vector<TState> FStack;
     std::vector<TLayerState> FLayers;
     std::vector<bool> FMasks; // per open mask: whether the back end saw it
+    std::vector<bool> FMaskShapes; // per open mask: still drawing the mask's own shape
     int FSuppressed = 0;      // > 0 inside a layer or mask wholly off the device
 };
 

@@ -1,0 +1,104 @@
+#include "engine/render/gradient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonavel::render {
+namespace {
+
+double ToLinear(double c) {
+    c /= 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double FromLinear(double c) {
+    c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    return std::clamp(c * 255.0, 0.0, 255.0);
+}
+
+uint8_t Round8(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+
+TRgba Mix(TRgba a, TRgba b, double f, bool linear) {
+    if (!linear)
+        return {Round8(a.R + (b.R - a.R) * f), Round8(a.G + (b.G - a.G) * f), Round8(a.B + (b.B - a.B) * f),
+                Round8(a.A + (b.A - a.A) * f)};
+    auto ch = [&](uint8_t x, uint8_t y) {
+        double lx = ToLinear(x), ly = ToLinear(y);
+        return Round8(FromLinear(lx + (ly - lx) * f));
+    };
+    return {ch(a.R, b.R), ch(a.G, b.G), ch(a.B, b.B), Round8(a.A + (b.A - a.A) * f)};
+}
+
+} // namespace
+
+TGradientRamp BuildGradientRamp(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation) {
+    TGradientRamp ramp{};
+    if (stops.empty()) return ramp;
+    bool linear = interpolation == swf::TInterpolation::inLinearRgb;
+    const auto& first = stops.front();
+    const auto& last = stops.back();
+    for (int i = 0; i < 256; ++i) {
+        if (i <= first.Ratio) {
+            ramp[i] = first.Color;
+            continue;
+        }
+        if (i >= last.Ratio) {
+            ramp[i] = last.Color;
+            continue;
+        }
+        // The first pair of neighbouring stops that brackets i; unsorted stops keep the earlier one.
+        ramp[i] = last.Color;
+        for (size_t k = 0; k + 1 < stops.size(); ++k) {
+            const auto& a = stops[k];
+            const auto& b = stops[k + 1];
+            if (a.Ratio <= i && i <= b.Ratio) {
+                double f = b.Ratio == a.Ratio ? 1.0 : double(i - a.Ratio) / double(b.Ratio - a.Ratio);
+                ramp[i] = Mix(a.Color, b.Color, f, linear);
+                break;
+            }
+        }
+    }
+    return ramp;
+}
+
+double ApplySpread(double t, swf::TSpreadMode spread) {
+    if (!std::isfinite(t)) return 0;
+    switch (spread) {
+    case swf::TSpreadMode::smPad:
+        return std::clamp(t, 0.0, 1.0);
+    case swf::TSpreadMode::smRepeat:
+        return t - std::floor(t);
+    case swf::TSpreadMode::smReflect: {
+        double m = std::fmod(std::fabs(t), 2.0);
+        return m > 1 ? 2 - m : m;
+    }
+    }
+    return std::clamp(t, 0.0, 1.0);
+}
+
+TRgba GradientColorAt(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation,
+                      swf::TSpreadMode spread, double t) {
+    TGradientRamp ramp = BuildGradientRamp(stops, interpolation);
+    return ramp[size_t(std::lround(ApplySpread(t, spread) * 255.0))];
+}
+
+void ApplyColorTransform(uint8_t* p, size_t count, const TColorTransform& ct) {
+    if (ct.IsIdentity()) return;
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        unsigned a = p[3];
+        TRgba c;
+        if (a == 0) {
+            c = {0, 0, 0, 0};
+        } else {
+            c = {uint8_t(std::min(255u, (p[0] * 255u + a / 2) / a)), uint8_t(std::min(255u, (p[1] * 255u + a / 2) / a)),
+                 uint8_t(std::min(255u, (p[2] * 255u + a / 2) / a)), uint8_t(a)};
+        }
+        TRgba o = ct.Apply(c);
+        p[0] = uint8_t((o.R * o.A + 127) / 255);
+        p[1] = uint8_t((o.G * o.A + 127) / 255);
+        p[2] = uint8_t((o.B * o.A + 127) / 255);
+        p[3] = o.A;
+    }
+}
+
+} // namespace sonavel::render

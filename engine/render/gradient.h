@@ -1,0 +1,29 @@
+#pragma once
+// Gradient colours as Flash computes them: a 256-entry ramp over the stops (pad before the first
+// and after the last), interpolated in sRGB or in linear RGB, and the spread modes that map a
+// position outside 0..1 back onto the ramp.
+
+#include <array>
+#include <vector>
+
+#include "engine/base/geom.h"
+#include "engine/swf/shape.h"
+
+namespace sonavel::render {
+
+using TGradientRamp = std::array<TRgba, 256>; // straight alpha
+
+// The ramp of `stops` (ratios ascending; unsorted input is taken in order as Flash does).
+TGradientRamp BuildGradientRamp(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation);
+
+// Maps a gradient position (0 = ratio 0, 1 = ratio 255) through the spread mode onto 0..1.
+double ApplySpread(double t, swf::TSpreadMode spread);
+
+// The colour at position t of a gradient, spread applied.
+TRgba GradientColorAt(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation,
+                      swf::TSpreadMode spread, double t);
+
+// Applies a colour transform to premultiplied RGBA pixels in place.
+void ApplyColorTransform(uint8_t* pixels, size_t count, const TColorTransform& transform);
+
+} // namespace sonavel::render

@@ -1,0 +1,406 @@
+#include "platform/gui/qpainter_backend.h"
+
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/blend.h"
+#include "engine/render/gradient.h"
+
+namespace sonavel::platform {
+namespace {
+
+using render::TBlendMode;
+using render::TDeviceRect;
+
+constexpr size_t kCacheBudget = 256u << 20; // bytes of decoded bitmap images kept between frames
+constexpr double kGradientExtent = 16384.0;
+
+QTransform ToQ(const TMatrix& m) { return QTransform(m.A, m.B, m.C, m.D, m.Tx, m.Ty); }
+
+QColor ToQColor(TRgba c) { return QColor(c.R, c.G, c.B, c.A); }
+
+QPainterPath ToQPath(const render::TPath& path) {
+    QPainterPath out;
+    out.setFillRule(path.EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    size_t p = 0;
+    for (render::TPathVerb v : path.Verbs) {
+        switch (v) {
+        case render::TPathVerb::pvMove:
+            out.moveTo(path.Points[p].X, path.Points[p].Y);
+            ++p;
+            break;
+        case render::TPathVerb::pvLine:
+            out.lineTo(path.Points[p].X, path.Points[p].Y);
+            ++p;
+            break;
+        case render::TPathVerb::pvQuad:
+            out.quadTo(path.Points[p].X, path.Points[p].Y, path.Points[p + 1].X, path.Points[p + 1].Y);
+            p += 2;
+            break;
+        case render::TPathVerb::pvClose:
+            out.closeSubpath();
+            break;
+        }
+    }
+    return out;
+}
+
+Qt::PenCapStyle ToQCap(swf::TCapStyle cap) {
+    switch (cap) {
+    case swf::TCapStyle::csNone:
+        return Qt::FlatCap;
+    case swf::TCapStyle::csSquare:
+        return Qt::SquareCap;
+    default:
+        return Qt::RoundCap;
+    }
+}
+
+Qt::PenJoinStyle ToQJoin(swf::TJoinStyle join) {
+    switch (join) {
+    case swf::TJoinStyle::jsBevel:
+        return Qt::BevelJoin;
+    case swf::TJoinStyle::jsMiter:
+        return Qt::MiterJoin;
+    default:
+        return Qt::RoundJoin;
+    }
+}
+
+// The blend modes whose QPainter formula is the one Flash uses.
+bool QtMode(TBlendMode mode, QPainter::CompositionMode& out) {
+    switch (mode) {
+    case TBlendMode::bmNormal:
+    case TBlendMode::bmLayer:
+        out = QPainter::CompositionMode_SourceOver;
+        return true;
+    case TBlendMode::bmMultiply:
+        out = QPainter::CompositionMode_Multiply;
+        return true;
+    case TBlendMode::bmScreen:
+        out = QPainter::CompositionMode_Screen;
+        return true;
+    case TBlendMode::bmLighten:
+        out = QPainter::CompositionMode_Lighten;
+        return true;
+    case TBlendMode::bmDarken:
+        out = QPainter::CompositionMode_Darken;
+        return true;
+    case TBlendMode::bmDifference:
+        out = QPainter::CompositionMode_Difference;
+        return true;
+    case TBlendMode::bmAdd:
+        out = QPainter::CompositionMode_Plus;
+        return true;
+    case TBlendMode::bmOverlay:
+        out = QPainter::CompositionMode_Overlay;
+        return true;
+    case TBlendMode::bmHardLight:
+        out = QPainter::CompositionMode_HardLight;
+        return true;
+    default:
+        return false;
+    }
+}
+
+TDeviceRect Intersect(const TDeviceRect& a, const TDeviceRect& b) {
+    int32_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
+    int32_t x1 = std::min(a.X + a.Width, b.X + b.Width), y1 = std::min(a.Y + a.Height, b.Y + b.Height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+} // namespace
+
+TQPainterBackend::TQPainterBackend() = default;
+
+TQPainterBackend::~TQPainterBackend() {
+    while (!FSurfaces.empty()) PopSurface();
+}
+
+void TQPainterBackend::ClearCaches() {
+    FBitmapCache.clear();
+    FCacheBytes = 0;
+    FSpare.clear();
+}
+
+QImage TQPainterBackend::TakeImage(int width, int height) {
+    for (size_t i = 0; i < FSpare.size(); ++i)
+        if (FSpare[i].width() == width && FSpare[i].height() == height) {
+            QImage image = std::move(FSpare[i]);
+            FSpare.erase(FSpare.begin() + ptrdiff_t(i));
+            image.fill(Qt::transparent);
+            return image;
+        }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void TQPainterBackend::GiveImage(QImage image) {
+    if (image.isNull()) return;
+    FSpare.push_back(std::move(image));
+    if (FSpare.size() > 8) FSpare.erase(FSpare.begin());
+}
+
+void TQPainterBackend::PushSurface(TSurfaceKind kind, const TDeviceRect& rect) {
+    TSurface s;
+    s.Kind = kind;
+    s.Rect = rect;
+    if (kind == TSurfaceKind::skFrame) {
+        s.Image = QImage(std::max(1, rect.Width), std::max(1, rect.Height), QImage::Format_ARGB32_Premultiplied);
+    } else {
+        s.Image = TakeImage(std::max(1, rect.Width), std::max(1, rect.Height));
+    }
+    FSurfaces.push_back(std::move(s));
+    TSurface& top = FSurfaces.back();
+    top.Painter = std::make_unique<QPainter>(&top.Image);
+}
+
+QImage TQPainterBackend::PopSurface() {
+    TSurface s = std::move(FSurfaces.back());
+    FSurfaces.pop_back();
+    if (s.Painter) s.Painter->end();
+    return std::move(s.Image);
+}
+
+void TQPainterBackend::BeginFrame(int32_t width, int32_t height, TRgba background,
+                                  const render::TFrameOptions& options) {
+    while (!FSurfaces.empty()) PopSurface();
+    FOptions = options;
+    ++FFrameNumber;
+    if (FCacheBytes > kCacheBudget) ClearCaches();
+    PushSurface(TSurfaceKind::skFrame, {0, 0, std::max(1, width), std::max(1, height)});
+    Top().Image.fill(QColor(background.R, background.G, background.B, 255));
+}
+
+void TQPainterBackend::EndFrame() {
+    // Anything left open by a caller is closed so the frame still shows what was drawn.
+    while (FSurfaces.size() > 1) {
+        TSurfaceKind kind = Top().Kind;
+        if (kind == TSurfaceKind::skLayer)
+            EndLayer(TBlendMode::bmNormal, {}, 1);
+        else if (kind == TSurfaceKind::skMask)
+            GiveImage(PopSurface());
+        else
+            EndMask();
+    }
+    if (!FSurfaces.empty()) FFrame = PopSurface();
+}
+
+QPainter& TQPainterBackend::BeginDraw(const TMatrix& toDevice) {
+    TSurface& s = Top();
+    QPainter& p = *s.Painter;
+    p.setRenderHint(QPainter::Antialiasing, FOptions.Antialias);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setOpacity(1);
+    p.setPen(Qt::NoPen);
+    p.setTransform(ToQ(toDevice) * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y));
+    return p;
+}
+
+const QImage* TQPainterBackend::BitmapImage(const render::TBitmap& bitmap, const TColorTransform& transform) {
+    auto range = FBitmapCache.equal_range(bitmap.Serial);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second.Transform == transform) {
+            it->second.LastFrame = FFrameNumber;
+            return &it->second.Image;
+        }
+    if (bitmap.Empty() || bitmap.Pixels.size() < size_t(bitmap.Width) * size_t(bitmap.Height) * 4) return nullptr;
+    QImage source(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Width * 4,
+                  bitmap.Alpha == render::TAlphaKind::akPremultiplied ? QImage::Format_RGBA8888_Premultiplied
+                                                                      : QImage::Format_RGBA8888);
+    QImage image = source.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (!transform.IsIdentity()) {
+        for (int y = 0; y < image.height(); ++y)
+            render::ApplyColorTransform(image.scanLine(y), size_t(image.width()), transform);
+    }
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    FCacheBytes += image.sizeInBytes();
+    auto it = FBitmapCache.emplace(bitmap.Serial, TCachedImage{std::move(image), transform, FFrameNumber});
+    return &it->second.Image;
+}
+
+bool TQPainterBackend::MakeBrush(const render::TPaint& paint, QBrush& brush, const QTransform& extra) {
+    switch (paint.Kind) {
+    case render::TPaint::pkSolid:
+        brush = QBrush(ToQColor(paint.Color));
+        return true;
+    case render::TPaint::pkGradient: {
+        const render::TGradientPaint& g = paint.Gradient;
+        QGradient gradient;
+        if (g.Kind == render::TGradientPaint::gkLinear) {
+            gradient = QLinearGradient(-kGradientExtent, 0, kGradientExtent, 0);
+        } else {
+            // Qt wants the focal point strictly inside the circle.
+            double f = g.Kind == render::TGradientPaint::gkFocal ? std::clamp(g.FocalPoint, -0.998, 0.998) : 0.0;
+            gradient = QRadialGradient(QPointF(0, 0), kGradientExtent, QPointF(f * kGradientExtent, 0));
+        }
+        gradient.setSpread(g.Spread == swf::TSpreadMode::smReflect  ? QGradient::ReflectSpread
+                           : g.Spread == swf::TSpreadMode::smRepeat ? QGradient::RepeatSpread
+                                                                    : QGradient::PadSpread);
+        // The ramp carries Flash's own interpolation (sRGB or linear RGB, stop order quirks).
+        render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
+        QGradientStops stops;
+        stops.reserve(256);
+        for (int i = 0; i < 256; ++i) {
+            if (i > 0 && i < 255 && ramp[i] == ramp[i - 1] && ramp[i] == ramp[i + 1]) continue;
+            stops.append({i / 255.0, ToQColor(ramp[i])});
+        }
+        gradient.setStops(stops);
+        brush = QBrush(gradient);
+        brush.setTransform(ToQ(g.Matrix) * extra);
+        return true;
+    }
+    case render::TPaint::pkBitmap: {
+        if (!paint.Bitmap.Bitmap) return false;
+        const QImage* image = BitmapImage(*paint.Bitmap.Bitmap, paint.Bitmap.Transform);
+        if (!image) return false;
+        brush = QBrush(*image);
+        brush.setTransform(ToQ(paint.Bitmap.Matrix) * extra);
+        return true;
+    }
+    }
+    return false;
+}
+
+void TQPainterBackend::FillPath(const render::TPath& path, const TMatrix& toDevice, const render::TPaint& paint) {
+    if (FSurfaces.empty() || path.Empty()) return;
+    QBrush brush;
+    if (!MakeBrush(paint, brush, QTransform())) return;
+    QPainterPath qpath = ToQPath(path);
+    if (paint.Kind == render::TPaint::pkBitmap && !paint.Bitmap.Repeat) {
+        // A clipped bitmap paints only over the bitmap itself.
+        const render::TBitmap& b = *paint.Bitmap.Bitmap;
+        QPainterPath rect;
+        rect.addRect(0, 0, b.Width, b.Height);
+        rect = ToQ(paint.Bitmap.Matrix).map(rect);
+        if (!rect.contains(qpath.boundingRect())) qpath = qpath.intersected(rect);
+    }
+    QPainter& p = BeginDraw(toDevice);
+    if (paint.Kind == render::TPaint::pkBitmap)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, paint.Bitmap.Smooth && FOptions.SmoothBitmaps);
+    p.fillPath(qpath, brush);
+}
+
+void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDevice,
+                                  const render::TStrokeStyle& stroke, const render::TPaint& paint) {
+    if (FSurfaces.empty() || path.Empty()) return;
+    QTransform device = ToQ(toDevice);
+    QBrush brush;
+    if (!MakeBrush(paint, brush, device)) return;
+    QPainterPath qpath = device.map(ToQPath(path));
+    QPen pen(brush, stroke.Width, Qt::SolidLine, ToQCap(stroke.StartCap), ToQJoin(stroke.Join));
+    pen.setMiterLimit(stroke.MiterLimit);
+    QPainter& p = BeginDraw(TMatrix{});
+    if (paint.Kind == render::TPaint::pkBitmap)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, paint.Bitmap.Smooth && FOptions.SmoothBitmaps);
+    p.strokePath(qpath, pen);
+}
+
+void TQPainterBackend::DrawBitmap(const render::TBitmap& bitmap, const TMatrix& toDevice,
+                                  const TColorTransform& transform, bool smooth) {
+    if (FSurfaces.empty()) return;
+    const QImage* image = BitmapImage(bitmap, transform);
+    if (!image) return;
+    QPainter& p = BeginDraw(toDevice);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && FOptions.SmoothBitmaps);
+    p.drawImage(QPointF(0, 0), *image);
+}
+
+void TQPainterBackend::FillDeviceRect(const TDeviceRect& rect, TRgba color) {
+    if (FSurfaces.empty() || rect.Empty()) return;
+    QPainter& p = BeginDraw(TMatrix{});
+    p.fillRect(QRect(rect.X, rect.Y, rect.Width, rect.Height), QColor(color.R, color.G, color.B, 255));
+}
+
+void TQPainterBackend::BeginMask() {
+    if (FSurfaces.empty()) return;
+    PushSurface(TSurfaceKind::skMask, Top().Rect);
+}
+
+void TQPainterBackend::BeginMaskedContent() {
+    if (FSurfaces.empty() || Top().Kind != TSurfaceKind::skMask) return;
+    PushSurface(TSurfaceKind::skMaskedContent, Top().Rect);
+}
+
+void TQPainterBackend::EndMask() {
+    if (FSurfaces.size() < 2) return;
+    if (Top().Kind == TSurfaceKind::skMask) {
+        // A mask with no content drawn after it: nothing shows.
+        GiveImage(PopSurface());
+        return;
+    }
+    if (Top().Kind != TSurfaceKind::skMaskedContent || FSurfaces.size() < 3) return;
+    TSurface& content = Top();
+    TSurface& mask = FSurfaces[FSurfaces.size() - 2];
+    mask.Painter->end();
+    QPainter& p = *content.Painter;
+    p.resetTransform();
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask.Image);
+    TDeviceRect rect = content.Rect;
+    QImage image = PopSurface();
+    GiveImage(PopSurface());
+    Composite(image, rect, TBlendMode::bmNormal, 1);
+    GiveImage(std::move(image));
+}
+
+void TQPainterBackend::BeginLayer(const TDeviceRect& bounds) {
+    if (FSurfaces.empty()) return;
+    TDeviceRect rect = bounds.Empty() ? TDeviceRect{0, 0, 1, 1} : bounds;
+    PushSurface(TSurfaceKind::skLayer, rect);
+}
+
+void TQPainterBackend::EndLayer(TBlendMode blend, const std::vector<render::TFilter>& filters, double alpha) {
+    if (FSurfaces.size() < 2 || Top().Kind != TSurfaceKind::skLayer) return;
+    TDeviceRect rect = Top().Rect;
+    QImage image = PopSurface();
+    if (!filters.empty()) {
+        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+        render::TBitmap pixels;
+        pixels.Width = image.width();
+        pixels.Height = image.height();
+        pixels.Pixels.resize(size_t(pixels.Width) * size_t(pixels.Height) * 4);
+        for (int y = 0; y < pixels.Height; ++y)
+            std::memcpy(pixels.Row(y), image.constScanLine(y), size_t(pixels.Width) * 4);
+        render::ApplyFilters(pixels, filters);
+        for (int y = 0; y < pixels.Height; ++y)
+            std::memcpy(image.scanLine(y), pixels.Row(y), size_t(pixels.Width) * 4);
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
+    Composite(image, rect, blend, alpha);
+    GiveImage(std::move(image));
+}
+
+void TQPainterBackend::Composite(const QImage& image, const TDeviceRect& rect, TBlendMode blend, double alpha) {
+    TSurface& parent = Top();
+    QPainter::CompositionMode mode;
+    if (QtMode(blend, mode)) {
+        QPainter& p = *parent.Painter;
+        p.resetTransform();
+        p.setCompositionMode(mode);
+        p.setOpacity(std::clamp(alpha, 0.0, 1.0));
+        p.drawImage(rect.X - parent.Rect.X, rect.Y - parent.Rect.Y, image);
+        p.setOpacity(1);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
+    }
+    // The engine's own pixel code works on the parent's bits directly: close its painter meanwhile.
+    TDeviceRect area = Intersect(rect, parent.Rect);
+    if (area.Empty()) return;
+    parent.Painter->end();
+    const int sx = area.X - rect.X, sy = area.Y - rect.Y;
+    const int dx = area.X - parent.Rect.X, dy = area.Y - parent.Rect.Y;
+    render::BlendBlock(parent.Image.scanLine(dy) + dx * 4, parent.Image.bytesPerLine(),
+                       image.constScanLine(sy) + sx * 4, image.bytesPerLine(), area.Width, area.Height, blend, alpha);
+    parent.Painter->begin(&parent.Image);
+}
+
+} // namespace sonavel::platform

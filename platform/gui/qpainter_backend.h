@@ -1,0 +1,75 @@
+#pragma once
+// The engine's draw back end over QPainter: antialiased paths, gradients and bitmap brushes,
+// masks and layers as offscreen images, blend modes by QPainter composition where Qt's formula
+// is Flash's and by the engine's own pixel code where it is not.
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/draw_backend.h"
+
+namespace sonavel::platform {
+
+class TQPainterBackend final : public render::TDrawBackend {
+public:
+    TQPainterBackend();
+    ~TQPainterBackend() override;
+
+    // The last finished frame (premultiplied ARGB32); valid until the next BeginFrame. UI thread.
+    const QImage& Frame() const { return FFrame; }
+    // Drops cached bitmap images (call when a movie is unloaded). UI thread.
+    void ClearCaches();
+
+    void BeginFrame(int32_t width, int32_t height, TRgba background, const render::TFrameOptions& options) override;
+    void EndFrame() override;
+    void FillPath(const render::TPath& path, const TMatrix& toDevice, const render::TPaint& paint) override;
+    void StrokePath(const render::TPath& path, const TMatrix& toDevice, const render::TStrokeStyle& stroke,
+                    const render::TPaint& paint) override;
+    void DrawBitmap(const render::TBitmap& bitmap, const TMatrix& toDevice, const TColorTransform& transform,
+                    bool smooth) override;
+    void FillDeviceRect(const render::TDeviceRect& rect, TRgba color) override;
+    void BeginMask() override;
+    void BeginMaskedContent() override;
+    void EndMask() override;
+    void BeginLayer(const render::TDeviceRect& bounds) override;
+    void EndLayer(render::TBlendMode blend, const std::vector<render::TFilter>& filters, double alpha) override;
+
+private:
+    enum class TSurfaceKind { skFrame, skLayer, skMask, skMaskedContent };
+    struct TSurface {
+        TSurfaceKind Kind = TSurfaceKind::skFrame;
+        QImage Image;
+        render::TDeviceRect Rect; // where the image sits on the device
+        std::unique_ptr<QPainter> Painter;
+    };
+
+    TSurface& Top() { return FSurfaces.back(); }
+    QPainter& BeginDraw(const TMatrix& toDevice);
+    void PushSurface(TSurfaceKind kind, const render::TDeviceRect& rect);
+    QImage PopSurface();
+    QImage TakeImage(int width, int height);
+    void GiveImage(QImage image);
+    void Composite(const QImage& image, const render::TDeviceRect& rect, render::TBlendMode blend, double alpha);
+    bool MakeBrush(const render::TPaint& paint, QBrush& brush, const QTransform& extra);
+    const QImage* BitmapImage(const render::TBitmap& bitmap, const TColorTransform& transform);
+
+    QImage FFrame;
+    std::vector<TSurface> FSurfaces;
+    std::vector<QImage> FSpare; // images for offscreen surfaces, kept between frames
+    render::TFrameOptions FOptions;
+    struct TCachedImage {
+        QImage Image;
+        TColorTransform Transform;
+        uint64_t LastFrame = 0;
+    };
+    std::unordered_multimap<uint64_t, TCachedImage> FBitmapCache; // by bitmap serial
+    size_t FCacheBytes = 0;
+    uint64_t FFrameNumber = 0;
+};
+
+} // namespace sonavel::platform
