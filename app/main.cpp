@@ -1,7 +1,12 @@
-// Program entry (placeholder until the main window lands).
-#include <QApplication>
+// Program entry: the application, the one main window, the message loop until it is closed.
+#include "window/sonavel_application.h"
+#include "platform/system_desktop_services.h"
+#include "window/frmyb.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    sonavel::TSonavelApplication application(argc, argv);
+    std::unique_ptr<TDesktopServices> services = MakeSystemDesktopServices();
+    sonavel::Tfrmyb frmyb(*services);
+    frmyb.show();
+    return application.exec();
 }
