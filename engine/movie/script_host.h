@@ -1,0 +1,44 @@
+#pragma once
+// What the timeline asks of the script engine. The movie calls these hooks; the ActionScript
+// bridge implements them. The default does nothing, so movies play without scripts in tests.
+// Every hook runs on the UI thread and returns without blocking; scripts that the hooks queue
+// run in RunQueuedActions, after every timeline of the frame has advanced.
+
+#include <cstdint>
+#include <span>
+
+#include "engine/movie/timeline.h"
+#include "engine/swf/display_tags.h"
+
+namespace sonavel::movie {
+
+class TDisplayObject;
+class TMovieClip;
+
+class TScriptHost {
+public:
+    virtual ~TScriptHost() = default;
+
+    // `clip` entered a frame whose DoAction tags are due (already in tag order). Queue them.
+    virtual void QueueFrameActions(TMovieClip& clip, std::span<const TFrameTag> actions) {}
+    // DoInitAction for sprite `spriteId`, met in the main timeline's frame; runs once per movie,
+    // before that frame's DoAction tags.
+    virtual void QueueInitActions(TMovieClip& root, uint16_t spriteId, const TFrameTag& tag) {}
+    // The timeline placed `object` (its fields are set, it is on the display list); `place` holds
+    // its clip actions. Scripts may also call this for objects they create, with `place` null.
+    virtual void ObjectPlaced(TDisplayObject& object, const swf::TPlaceObject* place) {}
+    // A clip event (swf::TClipEventFlag bits, one at a time) happened to `object`.
+    virtual void ClipEvent(TDisplayObject& object, uint32_t event) {}
+    // `object` leaves the display list for good (before its children do).
+    virtual void ObjectRemoved(TDisplayObject& object) {}
+    // A button's condition fired; its action bytes are handed over to queue.
+    virtual void QueueButtonActions(TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) {}
+    // A key went down or up (Flash key code, character code or 0).
+    virtual void KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {}
+    // Runs everything queued so far, in order, including what those scripts queue in turn.
+    virtual void RunQueuedActions() {}
+    // A new frame starts (before any timeline advances): timers and intervals.
+    virtual void FrameStarting(double elapsedMs) {}
+};
+
+} // namespace sonavel::movie

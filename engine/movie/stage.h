@@ -1,0 +1,100 @@
+#pragma once
+// The running movie: the main clip over a loaded definition, the hosts the timeline calls, the
+// frame loop, drawing onto a back end, and the pointer and keys. One stage per loaded movie;
+// everything runs on the UI thread.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/base/geom.h"
+#include "engine/movie/movie_definition.h"
+#include "engine/movie/script_host.h"
+#include "engine/movie/sound_host.h"
+#include "engine/render/draw_backend.h"
+
+namespace sonavel::text {
+class TDeviceFonts;
+}
+
+namespace sonavel::movie {
+
+class TMovieClip;
+class TDisplayObject;
+
+// The outside pieces a stage works with; any may be null (then nothing of that kind happens).
+struct TStageServices {
+    TScriptHost* Scripts = nullptr;
+    TSoundHost* Sounds = nullptr;
+    render::TImageDecoder* Images = nullptr;
+    text::TDeviceFonts* Fonts = nullptr;
+};
+
+// How the stage is fitted into the device area.
+enum class TScaleMode : uint8_t { smShowAll, smNoScale, smExactFit };
+
+class TStage {
+public:
+    TStage(std::shared_ptr<TMovieDefinition> movie, TStageServices services);
+    ~TStage();
+    TStage(const TStage&) = delete;
+    TStage& operator=(const TStage&) = delete;
+
+    const TMovieDefinition& Movie() const { return *FMovie; }
+    std::shared_ptr<TMovieDefinition> MoviePtr() const { return FMovie; }
+    TLibrary& Library() { return FMovie->Library; }
+    TMovieClip& Root() { return *FRoot; }
+    TScriptHost& Scripts() { return *FScripts; }
+    TSoundHost& Sounds() { return *FSounds; }
+    const TStageServices& Services() const { return FServices; }
+    // Swaps in the hosts (the script bridge is made after the stage). Null restores the default.
+    void SetScriptHost(TScriptHost* host);
+    void SetSoundHost(TSoundHost* host);
+
+    // Enters the first frame (once, before anything else; the constructor leaves it to the caller
+    // so that hosts can be attached first).
+    void Start();
+    bool Started() const { return FStarted; }
+    // One frame: every timeline advances, then queued scripts run.
+    void AdvanceFrame(double elapsedMs = 0);
+    uint64_t FramesRun() const { return FFramesRun; }
+    // Back to frame 1 with a fresh display list, stopped (the player's Rewind).
+    void Rewind();
+
+    // Draws the stage into a device area of `width` x `height` pixels.
+    void Render(render::TDrawBackend& backend, int32_t width, int32_t height, TScaleMode mode,
+                const render::TFrameOptions& options);
+    // Stage twips to device pixels for that area (letterboxed and centred for ShowAll).
+    TMatrix StageToDevice(int32_t width, int32_t height, TScaleMode mode) const;
+    TRgba Background() const;
+
+    // Pointer in stage twips; buttons and clips with handlers get their events.
+    void MouseMove(TPoint stage);
+    void MouseDown(TPoint stage);
+    void MouseUp(TPoint stage);
+    TPoint MousePosition() const { return FMouse; }
+    bool MouseIsDown() const { return FMouseDown; }
+    void KeyDown(uint32_t keyCode, uint32_t charCode);
+    void KeyUp(uint32_t keyCode, uint32_t charCode);
+
+    // A fresh instance id (display objects take one each).
+    uint32_t NextInstanceId() { return ++FInstanceCounter; }
+
+private:
+    void UpdateHover();
+
+    std::shared_ptr<TMovieDefinition> FMovie;
+    TStageServices FServices;
+    TScriptHost FNullScripts;
+    TSoundHost FNullSounds;
+    TScriptHost* FScripts;
+    TSoundHost* FSounds;
+    std::shared_ptr<TMovieClip> FRoot;
+    bool FStarted = false;
+    uint64_t FFramesRun = 0;
+    uint32_t FInstanceCounter = 0;
+    TPoint FMouse;
+    bool FMouseDown = false;
+    std::weak_ptr<TDisplayObject> FHover, FPressed;
+};
+
+} // namespace sonavel::movie
