@@ -38,6 +38,10 @@ struct TBitmapTagData {
     uint16_t ColorTableSize = 0; // format 3: number of colours minus one, as stored
 };
 
+// A JPEG stream as decoders accept it: one start marker, stray start/end markers between the
+// tables and the image dropped (the erroneous header FF D9 FF D8 included), the scan kept as is.
+std::vector<uint8_t> NormalizeJpeg(const std::vector<uint8_t>& data);
+
 // Decodes one bitmap tag into a premultiplied bitmap with a fresh serial. `jpegTables` is the
 // movie's JPEGTables payload (empty when there is none). Never throws; a broken or oversized
 // bitmap is an error value. Blocks; any thread.

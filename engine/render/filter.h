@@ -8,6 +8,7 @@
 
 #include "engine/base/geom.h"
 #include "engine/render/bitmap.h"
+#include "engine/swf/filter_list.h"
 #include "engine/swf/shape.h"
 
 namespace sonavel::render {
@@ -44,6 +45,10 @@ struct TFilter {
     // colour matrix: 4 rows of 5 (r g b a offset), offsets in 0..255 units
     std::array<float, 20> ColorMatrix{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
 };
+
+// A filter as the file stored it, ready to apply.
+TFilter FilterFromData(const swf::TFilterData& data);
+std::vector<TFilter> FiltersFromData(const std::vector<swf::TFilterData>& data);
 
 // How far a filter can paint outside its source, in pixels, per side.
 struct TFilterMargin {

@@ -32,7 +32,8 @@ TRgba Mix(TRgba a, TRgba b, double f, bool linear) {
 } // namespace
 
 TGradientRamp BuildGradientRamp(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation) {
-    TGradientRamp ramp{};
+    TGradientRamp ramp;
+    ramp.fill({0, 0, 0, 0});
     if (stops.empty()) return ramp;
     bool linear = interpolation == swf::TInterpolation::inLinearRgb;
     const auto& first = stops.front();
