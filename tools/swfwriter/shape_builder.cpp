@@ -201,6 +201,36 @@ void TShapeBuilder::Ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
     }
 }
 
+void TShapeBuilder::RoundRectangle(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r) {
+    r = std::max(0, std::min({r, w / 2, h / 2}));
+    if (r == 0) {
+        Rectangle(x, y, w, h);
+        return;
+    }
+    // Each corner: two curves through the 45-degree point, controls on the tangent lines.
+    const double t = std::tan(3.14159265358979323846 / 8), c = std::sqrt(0.5);
+    int32_t k = int32_t(std::lround(r * t)), d = int32_t(std::lround(r * (1 - c)));
+    // (px, py) is the corner; hx and vy point from it along the two edges that meet there.
+    auto corner = [&](int32_t px, int32_t py, int hx, int vy, bool horizontalFirst) {
+        if (horizontalFirst) {
+            CurveTo(px + hx * (r - k), py, px + hx * d, py + vy * d);
+            CurveTo(px, py + vy * (r - k), px, py + vy * r);
+        } else {
+            CurveTo(px, py + vy * (r - k), px + hx * d, py + vy * d);
+            CurveTo(px + hx * (r - k), py, px + hx * r, py);
+        }
+    };
+    MoveTo(x + r, y);
+    LineTo(x + w - r, y);
+    corner(x + w, y, -1, 1, true);
+    LineTo(x + w, y + h - r);
+    corner(x + w, y + h, -1, -1, false);
+    LineTo(x + r, y + h);
+    corner(x, y + h, 1, -1, true);
+    LineTo(x, y + r);
+    corner(x, y, 1, 1, false);
+}
+
 TSwfRect TShapeBuilder::EdgeBounds() const {
     if (!FHasPoint) return {};
     return {FMinX, FMaxX, FMinY, FMaxY};

@@ -94,6 +94,8 @@ public:
     void Rectangle(int32_t x, int32_t y, int32_t w, int32_t h);
     void Ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry); // eight quadratic curves
     void Circle(int32_t cx, int32_t cy, int32_t r) { Ellipse(cx, cy, r, r); }
+    // A rectangle with quarter-circle corners of radius r (two quadratic curves each).
+    void RoundRectangle(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r);
 
     // Bounds: computed from the outline (with half the widest line) unless set.
     void SetBounds(const TSwfRect& r) { FBounds = r; }
