@@ -149,24 +149,24 @@ void TQPainterBackend::GiveImage(QImage image) {
 }
 
 void TQPainterBackend::PushSurface(TSurfaceKind kind, const TDeviceRect& rect) {
-    TSurface s;
-    s.Kind = kind;
-    s.Rect = rect;
+    auto s = std::make_unique<TSurface>();
+    s->Kind = kind;
+    s->Rect = rect;
     if (kind == TSurfaceKind::skFrame) {
-        s.Image = QImage(std::max(1, rect.Width), std::max(1, rect.Height), QImage::Format_ARGB32_Premultiplied);
+        s->Image = QImage(std::max(1, rect.Width), std::max(1, rect.Height), QImage::Format_ARGB32_Premultiplied);
     } else {
-        s.Image = TakeImage(std::max(1, rect.Width), std::max(1, rect.Height));
+        s->Image = TakeImage(std::max(1, rect.Width), std::max(1, rect.Height));
     }
+    s->Painter = std::make_unique<QPainter>(&s->Image);
     FSurfaces.push_back(std::move(s));
-    TSurface& top = FSurfaces.back();
-    top.Painter = std::make_unique<QPainter>(&top.Image);
 }
 
 QImage TQPainterBackend::PopSurface() {
-    TSurface s = std::move(FSurfaces.back());
+    std::unique_ptr<TSurface> s = std::move(FSurfaces.back());
     FSurfaces.pop_back();
-    if (s.Painter) s.Painter->end();
-    return std::move(s.Image);
+    if (s->Painter) s->Painter->end();
+    s->Painter.reset();
+    return std::move(s->Image);
 }
 
 void TQPainterBackend::BeginFrame(int32_t width, int32_t height, TRgba background,
@@ -338,7 +338,7 @@ void TQPainterBackend::EndMask() {
     }
     if (Top().Kind != TSurfaceKind::skMaskedContent || FSurfaces.size() < 3) return;
     TSurface& content = Top();
-    TSurface& mask = FSurfaces[FSurfaces.size() - 2];
+    TSurface& mask = *FSurfaces[FSurfaces.size() - 2];
     mask.Painter->end();
     QPainter& p = *content.Painter;
     p.resetTransform();

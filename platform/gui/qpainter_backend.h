@@ -48,7 +48,7 @@ private:
         std::unique_ptr<QPainter> Painter;
     };
 
-    TSurface& Top() { return FSurfaces.back(); }
+    TSurface& Top() { return *FSurfaces.back(); }
     QPainter& BeginDraw(const TMatrix& toDevice);
     void PushSurface(TSurfaceKind kind, const render::TDeviceRect& rect);
     QImage PopSurface();
@@ -59,7 +59,7 @@ private:
     const QImage* BitmapImage(const render::TBitmap& bitmap, const TColorTransform& transform);
 
     QImage FFrame;
-    std::vector<TSurface> FSurfaces;
+    std::vector<std::unique_ptr<TSurface>> FSurfaces; // painters hold their image's address: never move one
     std::vector<QImage> FSpare; // images for offscreen surfaces, kept between frames
     render::TFrameOptions FOptions;
     struct TCachedImage {
