@@ -1,0 +1,430 @@
+#include "engine/text/html_text.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "engine/text/text_decode.h"
+
+namespace sonavel::text {
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(uint8_t(c)));
+    return out;
+}
+
+struct TTag {
+    std::string Name; // lower case
+    bool Closing = false, SelfClosing = false;
+    std::map<std::string, std::string> Attributes; // lower-cased names
+};
+
+// Reads a tag starting after '<'; `i` ends past '>'. False when this is not a tag at all.
+bool ReadTag(std::string_view s, size_t& i, TTag& tag) {
+    size_t p = i;
+    if (p < s.size() && s[p] == '/') {
+        tag.Closing = true;
+        ++p;
+    }
+    size_t nameStart = p;
+    while (p < s.size() && (std::isalnum(uint8_t(s[p])) || s[p] == '_' || s[p] == '-' || s[p] == ':')) ++p;
+    if (p == nameStart) return false;
+    tag.Name = Lower(s.substr(nameStart, p - nameStart));
+    while (p < s.size() && s[p] != '>') {
+        if (std::isspace(uint8_t(s[p]))) {
+            ++p;
+            continue;
+        }
+        if (s[p] == '/') {
+            tag.SelfClosing = true;
+            ++p;
+            continue;
+        }
+        size_t an = p;
+        while (p < s.size() && !std::isspace(uint8_t(s[p])) && s[p] != '=' && s[p] != '>' && s[p] != '/') ++p;
+        std::string name = Lower(s.substr(an, p - an));
+        while (p < s.size() && std::isspace(uint8_t(s[p]))) ++p;
+        std::string value;
+        if (p < s.size() && s[p] == '=') {
+            ++p;
+            while (p < s.size() && std::isspace(uint8_t(s[p]))) ++p;
+            if (p < s.size() && (s[p] == '"' || s[p] == '\'')) {
+                char q = s[p++];
+                size_t vs = p;
+                while (p < s.size() && s[p] != q) ++p;
+                value = std::string(s.substr(vs, p - vs));
+                if (p < s.size()) ++p;
+            } else {
+                size_t vs = p;
+                while (p < s.size() && !std::isspace(uint8_t(s[p])) && s[p] != '>') ++p;
+                value = std::string(s.substr(vs, p - vs));
+            }
+        }
+        if (name.empty()) {
+            if (p < s.size() && s[p] != '>') ++p; // a stray character: step over it
+            continue;
+        }
+        tag.Attributes[name] = value;
+    }
+    i = p < s.size() ? p + 1 : p;
+    return true;
+}
+
+std::u32string DecodeEntities(std::string_view s) {
+    std::u32string raw = Utf8ToUtf32(s), out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != U'&') {
+            out.push_back(raw[i]);
+            continue;
+        }
+        size_t semi = raw.find(U';', i);
+        if (semi == std::u32string::npos || semi - i > 10) {
+            out.push_back(raw[i]);
+            continue;
+        }
+        std::string name;
+        for (size_t k = i + 1; k < semi; ++k) name.push_back(raw[k] < 0x80 ? char(raw[k]) : '?');
+        char32_t c = 0;
+        if (name == "lt") c = U'<';
+        else if (name == "gt") c = U'>';
+        else if (name == "amp") c = U'&';
+        else if (name == "quot") c = U'"';
+        else if (name == "apos") c = U'\'';
+        else if (name == "nbsp") c = 0xA0;
+        else if (name.size() > 1 && name[0] == '#') {
+            unsigned long v = (name[1] == 'x' || name[1] == 'X') ? std::strtoul(name.c_str() + 2, nullptr, 16)
+                                                                  : std::strtoul(name.c_str() + 1, nullptr, 10);
+            if (v > 0 && v <= 0x10FFFF) c = char32_t(v);
+        }
+        if (c == 0) {
+            out.push_back(raw[i]);
+            continue;
+        }
+        out.push_back(c);
+        i = semi;
+    }
+    return out;
+}
+
+bool ParseHexColor(const std::string& v, TRgba& c) {
+    if (v.empty() || v[0] != '#') return false;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(v.c_str() + 1, &end, 16);
+    if (end == v.c_str() + 1) return false;
+    c = {uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), 255};
+    return true;
+}
+
+double Px(const std::string& v) { return std::atof(v.c_str()) * kTwipsPerPixel; }
+
+class THtmlParser {
+public:
+    THtmlParser(const TCharFormat& base, const THtmlOptions& options, TFormattedText& out)
+        : FOptions(options), FOut(out) {
+        FFormat = base;
+    }
+
+    void Run(std::string_view s) {
+        size_t i = 0, textStart = 0;
+        while (i < s.size()) {
+            if (s[i] != '<') {
+                ++i;
+                continue;
+            }
+            size_t after = i + 1;
+            TTag tag;
+            if (s.compare(i, 4, "<!--") == 0) {
+                size_t end = s.find("-->", i + 4);
+                Text(s.substr(textStart, i - textStart));
+                i = textStart = end == std::string_view::npos ? s.size() : end + 3;
+                continue;
+            }
+            if (!ReadTag(s, after, tag)) {
+                ++i;
+                continue;
+            }
+            Text(s.substr(textStart, i - textStart));
+            i = textStart = after;
+            if (tag.Closing)
+                Close(tag.Name);
+            else
+                Open(tag);
+        }
+        Text(s.substr(textStart));
+    }
+
+private:
+    struct TOpen {
+        std::string Name;
+        TCharFormat Saved;
+        bool Block = false;
+    };
+
+    void Emit(std::u32string_view text) {
+        if (text.empty()) return;
+        FlushBreak();
+        FOut.Append(text, FFormat);
+    }
+
+    void FlushBreak() {
+        if (!FPendingBreak) return;
+        FPendingBreak = false;
+        if (FOptions.Multiline) FOut.Append(U"\r", FBreakFormat);
+    }
+
+    // A block starts: the paragraph before it ends here.
+    void StartBlock() {
+        if (FPendingBreak) {
+            FlushBreak();
+            return;
+        }
+        if (!FOut.Empty() && FOut.Text().back() != U'\r' && FOptions.Multiline) FOut.Append(U"\r", FFormat);
+    }
+
+    void EndBlock() {
+        if (FOut.Empty() && !FPendingBreak) return;
+        FPendingBreak = true;
+        FBreakFormat = FFormat;
+    }
+
+    void Text(std::string_view raw) {
+        if (raw.empty()) return;
+        std::u32string t = DecodeEntities(raw), out;
+        for (char32_t c : t) {
+            if (FOptions.CondenseWhite) {
+                bool space = c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
+                if (space) {
+                    bool atStart = out.empty() ? (FOut.Empty() || FOut.Text().back() == U'\r' ||
+                                                  FOut.Text().back() == U' ')
+                                               : out.back() == U' ';
+                    if (!atStart) out.push_back(U' ');
+                    continue;
+                }
+                out.push_back(c);
+            } else if (c == U'\n' || c == U'\r') {
+                // Newlines in the source break lines, as in Flash Player.
+                if (c == U'\n' && !out.empty() && out.back() == U'\r') continue;
+                out.push_back(FOptions.Multiline ? U'\r' : U' ');
+            } else {
+                out.push_back(c);
+            }
+        }
+        Emit(out);
+    }
+
+    void ApplyStyle(std::string_view selector, TOpen& open) {
+        if (!FOptions.StyleSheet) return;
+        const TStyle* st = FOptions.StyleSheet->Find(selector);
+        if (!st) return;
+        st->Format.ApplyTo(FFormat);
+        if (st->HasDisplay && st->Display == TStyle::dsBlock) open.Block = true;
+    }
+
+    void Open(const TTag& tag) {
+        const std::string& n = tag.Name;
+        auto attr = [&](const char* name) -> const std::string* {
+            auto it = tag.Attributes.find(name);
+            return it == tag.Attributes.end() ? nullptr : &it->second;
+        };
+        if (n == "br" || n == "sbr") {
+            FlushBreak();
+            if (FOptions.Multiline) FOut.Append(U"\r", FFormat);
+            return;
+        }
+        if (n == "img") return; // pictures in text are not drawn
+        TOpen open{n, FFormat, false};
+        if (n == "p") {
+            open.Block = true;
+            ApplyStyle("p", open);
+            if (auto* a = attr("align")) {
+                std::string v = Lower(*a);
+                FFormat.Align = v == "right" ? TTextAlign::taRight : v == "center" ? TTextAlign::taCenter
+                                : v == "justify"                     ? TTextAlign::taJustify
+                                                                     : TTextAlign::taLeft;
+            }
+        } else if (n == "li") {
+            open.Block = true;
+            ApplyStyle("li", open);
+            FFormat.Bullet = true;
+        } else if (n == "b") {
+            FFormat.Bold = true;
+        } else if (n == "i") {
+            FFormat.Italic = true;
+        } else if (n == "u") {
+            FFormat.Underline = true;
+        } else if (n == "font") {
+            if (auto* a = attr("face")) FFormat.Font = *a;
+            if (auto* a = attr("size")) {
+                std::string v = *a;
+                double px = std::atof(v.c_str());
+                if (!v.empty() && (v[0] == '+' || v[0] == '-'))
+                    FFormat.Size = std::max(kTwipsPerPixel, FFormat.Size + px * kTwipsPerPixel);
+                else if (px > 0)
+                    FFormat.Size = px * kTwipsPerPixel;
+            }
+            if (auto* a = attr("color")) ParseHexColor(*a, FFormat.Color);
+            if (auto* a = attr("letterspacing")) FFormat.LetterSpacing = Px(*a);
+            if (auto* a = attr("kerning")) FFormat.Kerning = std::atoi(a->c_str()) != 0;
+        } else if (n == "a") {
+            ApplyStyle("a", open);
+            if (auto* a = attr("href")) FFormat.Url = *a;
+            if (auto* a = attr("target")) FFormat.Target = *a;
+        } else if (n == "textformat") {
+            if (auto* a = attr("blockindent")) FFormat.BlockIndent = Px(*a);
+            if (auto* a = attr("indent")) FFormat.Indent = Px(*a);
+            if (auto* a = attr("leading")) FFormat.Leading = Px(*a);
+            if (auto* a = attr("leftmargin")) FFormat.LeftMargin = Px(*a);
+            if (auto* a = attr("rightmargin")) FFormat.RightMargin = Px(*a);
+            if (auto* a = attr("tabstops")) {
+                std::vector<double> stops;
+                const char* p = a->c_str();
+                while (*p) {
+                    char* end = nullptr;
+                    double v = std::strtod(p, &end);
+                    if (end == p) {
+                        ++p;
+                        continue;
+                    }
+                    stops.push_back(v * kTwipsPerPixel);
+                    p = end;
+                }
+                FFormat.TabStops = stops;
+            }
+        } else if (n != "span") {
+            ApplyStyle(n, open); // a tag of the style sheet's own
+        }
+        if (auto* c = attr("class")) ApplyStyle("." + *c, open);
+        if (open.Block) StartBlock();
+        if (tag.SelfClosing) {
+            if (open.Block) EndBlock();
+            FFormat = open.Saved;
+            return;
+        }
+        FStack.push_back(std::move(open));
+    }
+
+    void Close(const std::string& name) {
+        for (size_t k = FStack.size(); k-- > 0;) {
+            if (FStack[k].Name != name) continue;
+            bool block = FStack[k].Block;
+            if (block) EndBlock();
+            FFormat = FStack[k].Saved;
+            FStack.resize(k);
+            return;
+        }
+    }
+
+    const THtmlOptions& FOptions;
+    TFormattedText& FOut;
+    TCharFormat FFormat, FBreakFormat;
+    std::vector<TOpen> FStack;
+    bool FPendingBreak = false;
+};
+
+std::string Num(double twips) {
+    double px = twips / kTwipsPerPixel;
+    char buf[32];
+    if (px == std::floor(px))
+        std::snprintf(buf, sizeof buf, "%.0f", px);
+    else
+        std::snprintf(buf, sizeof buf, "%g", px);
+    return buf;
+}
+
+const char* AlignName(TTextAlign a) {
+    switch (a) {
+    case TTextAlign::taRight: return "RIGHT";
+    case TTextAlign::taCenter: return "CENTER";
+    case TTextAlign::taJustify: return "JUSTIFY";
+    default: return "LEFT";
+    }
+}
+
+} // namespace
+
+void ParseHtml(std::string_view html, const TCharFormat& base, const THtmlOptions& options, TFormattedText& out) {
+    THtmlParser parser(base, options, out);
+    parser.Run(html);
+}
+
+std::string EscapeHtml(std::u32string_view text) {
+    std::u32string out;
+    for (char32_t c : text) {
+        switch (c) {
+        case U'<': out += U"&lt;"; break;
+        case U'>': out += U"&gt;"; break;
+        case U'&': out += U"&amp;"; break;
+        case U'"': out += U"&quot;"; break;
+        case U'\'': out += U"&apos;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return Utf32ToUtf8(out);
+}
+
+std::string ToHtml(const TFormattedText& text) {
+    std::string html;
+    const std::u32string& t = text.Text();
+    size_t start = 0;
+    do {
+        size_t end = start;
+        while (end < t.size() && t[end] != U'\r') ++end;
+        const TCharFormat& pf = start < t.size() ? text.FormatAt(start) : text.DefaultFormat();
+        bool tf = pf.LeftMargin != 0 || pf.RightMargin != 0 || pf.Indent != 0 || pf.BlockIndent != 0 ||
+                  pf.Leading != 0 || !pf.TabStops.empty();
+        if (tf) {
+            html += "<TEXTFORMAT";
+            if (pf.LeftMargin) html += " LEFTMARGIN=\"" + Num(pf.LeftMargin) + "\"";
+            if (pf.RightMargin) html += " RIGHTMARGIN=\"" + Num(pf.RightMargin) + "\"";
+            if (pf.Indent) html += " INDENT=\"" + Num(pf.Indent) + "\"";
+            if (pf.BlockIndent) html += " BLOCKINDENT=\"" + Num(pf.BlockIndent) + "\"";
+            if (pf.Leading) html += " LEADING=\"" + Num(pf.Leading) + "\"";
+            if (!pf.TabStops.empty()) {
+                html += " TABSTOPS=\"";
+                for (size_t k = 0; k < pf.TabStops.size(); ++k) html += (k ? "," : "") + Num(pf.TabStops[k]);
+                html += "\"";
+            }
+            html += ">";
+        }
+        html += pf.Bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignName(pf.Align) + "\">";
+        size_t i = start;
+        if (i == end) {
+            // An empty paragraph still carries its font.
+            char color[8];
+            std::snprintf(color, sizeof color, "%02X%02X%02X", pf.Color.R, pf.Color.G, pf.Color.B);
+            html += "<FONT FACE=\"" + EscapeHtml(Utf8ToUtf32(pf.Font)) + "\" SIZE=\"" + Num(pf.Size) +
+                    "\" COLOR=\"#" + color + "\" LETTERSPACING=\"" + Num(pf.LetterSpacing) + "\" KERNING=\"" +
+                    (pf.Kerning ? "1" : "0") + "\"></FONT>";
+        }
+        while (i < end) {
+            const TCharFormat& f = text.FormatAt(i);
+            size_t j = i + 1;
+            while (j < end && text.FormatAt(j) == f) ++j;
+            char color[8];
+            std::snprintf(color, sizeof color, "%02X%02X%02X", f.Color.R, f.Color.G, f.Color.B);
+            std::string run = EscapeHtml(std::u32string_view(t).substr(i, j - i));
+            if (f.Underline) run = "<U>" + run + "</U>";
+            if (f.Italic) run = "<I>" + run + "</I>";
+            if (f.Bold) run = "<B>" + run + "</B>";
+            if (!f.Url.empty())
+                run = "<A HREF=\"" + EscapeHtml(Utf8ToUtf32(f.Url)) + "\" TARGET=\"" + EscapeHtml(Utf8ToUtf32(f.Target)) +
+                      "\">" + run + "</A>";
+            html += "<FONT FACE=\"" + EscapeHtml(Utf8ToUtf32(f.Font)) + "\" SIZE=\"" + Num(f.Size) + "\" COLOR=\"#" +
+                    color + "\" LETTERSPACING=\"" + Num(f.LetterSpacing) + "\" KERNING=\"" + (f.Kerning ? "1" : "0") +
+                    "\">" + run + "</FONT>";
+            i = j;
+        }
+        html += pf.Bullet ? "</LI>" : "</P>";
+        if (tf) html += "</TEXTFORMAT>";
+        start = end + 1;
+    } while (start <= t.size() && !(start == t.size() && (t.empty() || t.back() != U'\r')));
+    return html;
+}
+
+} // namespace sonavel::text

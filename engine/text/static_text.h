@@ -1,0 +1,42 @@
+#pragma once
+// Static text (DefineText 1-2) ready to draw: every glyph of every run placed with its font's
+// outline, size and colour. Built once per character; drawing fills each outline through the
+// render context under the text's own matrix.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/render/render_context.h"
+#include "engine/swf/text_tags.h"
+#include "engine/text/embedded_font.h"
+
+namespace sonavel::text {
+
+struct TPlacedGlyph {
+    const render::TPath* Outline = nullptr;
+    double X = 0, Y = 0; // twips in the text's space
+    double Scale = 0;    // font units to twips
+    TRgba Color;
+};
+
+class TStaticTextLayout {
+public:
+    // `fonts` finds an embedded font by character id (null when the movie has none by that id).
+    TStaticTextLayout(const swf::TStaticText& text, const std::function<TEmbeddedFont*(uint16_t)>& fonts);
+
+    const std::vector<TPlacedGlyph>& Glyphs() const { return FGlyphs; }
+    const TMatrix& Matrix() const { return FMatrix; }
+    const TBounds& Bounds() const { return FBounds; } // the tag's bounds, in the object's space
+    // Draws the glyphs in the current coordinates (the object's; the text matrix is applied here).
+    void Draw(render::TRenderContext& ctx) const;
+    // Whether `local` (object space) falls on a glyph's box.
+    bool HitGlyph(TPoint local) const;
+
+private:
+    std::vector<TPlacedGlyph> FGlyphs;
+    TMatrix FMatrix;
+    TBounds FBounds;
+};
+
+} // namespace sonavel::text

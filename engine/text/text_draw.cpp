@@ -1,0 +1,84 @@
+#include "engine/text/text_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonavel::text {
+
+void DrawGlyph(render::TRenderContext& ctx, const render::TPath& outline, double x, double y, double scale,
+               TRgba color) {
+    TMatrix m{scale, 0, 0, scale, x, y};
+    ctx.PushTransform(m, TColorTransform{});
+    ctx.FillPath(outline, color);
+    ctx.PopTransform();
+}
+
+void FillRect(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
+    if (!r.Valid()) return;
+    render::TPath p;
+    p.MoveTo(r.XMin, r.YMin);
+    p.LineTo(r.XMax, r.YMin);
+    p.LineTo(r.XMax, r.YMax);
+    p.LineTo(r.XMin, r.YMax);
+    p.Close();
+    ctx.FillPath(p, color);
+}
+
+void FrameRect(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
+    if (!r.Valid()) return;
+    // One device pixel along each axis, whatever the object's scale.
+    const TMatrix& m = ctx.Matrix();
+    double sx = std::hypot(m.A, m.B), sy = std::hypot(m.C, m.D);
+    double tx = sx > 0 ? 1 / sx : 20, ty = sy > 0 ? 1 / sy : 20;
+    tx = std::min(tx, (r.XMax - r.XMin) / 2);
+    ty = std::min(ty, (r.YMax - r.YMin) / 2);
+    render::TPath p;
+    p.EvenOdd = true;
+    p.MoveTo(r.XMin, r.YMin);
+    p.LineTo(r.XMax, r.YMin);
+    p.LineTo(r.XMax, r.YMax);
+    p.LineTo(r.XMin, r.YMax);
+    p.Close();
+    p.MoveTo(r.XMin + tx, r.YMin + ty);
+    p.LineTo(r.XMin + tx, r.YMax - ty);
+    p.LineTo(r.XMax - tx, r.YMax - ty);
+    p.LineTo(r.XMax - tx, r.YMin + ty);
+    p.Close();
+    ctx.FillPath(p, color);
+}
+
+void DrawLayout(render::TRenderContext& ctx, const TTextLayout& layout, double dx, double dy) {
+    for (const TLaidGlyph& g : layout.Glyphs) DrawGlyph(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, g.Color);
+    for (const TUnderline& u : layout.Underlines)
+        FillRect(ctx, {u.X0 + dx, u.Y + dy - u.Thickness / 2, u.X1 + dx, u.Y + dy + u.Thickness / 2}, u.Color);
+}
+
+void DrawSelection(render::TRenderContext& ctx, const TTextLayout& layout, size_t begin, size_t end, double dx,
+                   double dy, TRgba color) {
+    if (begin >= end || layout.Lines.empty()) return;
+    size_t lastChar = layout.CharX.size() - 1;
+    end = std::min(end, lastChar);
+    for (size_t li = layout.LineOf(begin); li <= layout.LineOf(end) && li < layout.Lines.size(); ++li) {
+        const TLaidLine& l = layout.Lines[li];
+        size_t b = std::max(begin, l.Begin), e = std::min(end, l.End);
+        if (b >= e) continue;
+        double x0 = layout.CharX[b];
+        double x1 = layout.CharX[e - 1] + layout.CharWidth[e - 1];
+        if (x1 <= x0) x1 = x0 + 60; // a selected line end shows as a small block
+        FillRect(ctx, {x0 + dx, l.Top + dy, x1 + dx, l.Top + l.Ascent + l.Descent + dy}, color);
+    }
+}
+
+void DrawCaret(render::TRenderContext& ctx, const TTextLayout& layout, size_t caret, double dx, double dy,
+               TRgba color) {
+    if (layout.Lines.empty()) return;
+    caret = std::min(caret, layout.CharX.size() - 1);
+    const TLaidLine& l = layout.Lines[layout.LineOf(caret)];
+    double x = layout.CharX[caret] + dx;
+    const TMatrix& m = ctx.Matrix();
+    double sx = std::hypot(m.A, m.B);
+    double w = sx > 0 ? 1 / sx : 20;
+    FillRect(ctx, {x, l.Top + dy, x + w, l.Top + l.Ascent + l.Descent + dy}, color);
+}
+
+} // namespace sonavel::text
