@@ -1,0 +1,27 @@
+#pragma once
+// DefineSound as a library character.
+
+#include <memory>
+
+#include "engine/movie/character.h"
+#include "engine/swf/sound_tags.h"
+
+namespace sonavel::movie {
+
+class TDefinitionRegistry;
+
+class TSoundCharacter final : public TCharacter {
+public:
+    explicit TSoundCharacter(const swf::TDefineSound& sound) : TCharacter(sound.Id), FSound(sound) {}
+    TCharacterKind Kind() const override { return TCharacterKind::ckSound; }
+    // Its data points into the movie's bytes.
+    const swf::TDefineSound& Sound() const { return FSound; }
+
+private:
+    swf::TDefineSound FSound;
+};
+
+// DefineSound. (DefineButtonSound belongs to the button family: swf::ParseDefineButtonSound.)
+void RegisterSoundDefinitions(TDefinitionRegistry& registry);
+
+} // namespace sonavel::movie

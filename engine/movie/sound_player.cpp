@@ -1,0 +1,77 @@
+#include "engine/movie/sound_player.h"
+
+#include "engine/movie/movie_clip.h"
+#include "engine/movie/sound_character.h"
+#include "engine/movie/stage.h"
+#include "engine/swf/tag_codes.h"
+
+namespace sonavel::movie {
+
+uint64_t TSoundPlayer::OwnerOf(const TMovieClip& clip) const { return (FGeneration << 32) | clip.InstanceId(); }
+
+void TSoundPlayer::BeginMovie() {
+    FSystem.BeginMovie();
+    FStreams.clear();
+    ++FGeneration;
+}
+
+void TSoundPlayer::StopAll() {
+    FSystem.StopAll();
+    FStreams.clear();
+    ++FGeneration;
+}
+
+void TSoundPlayer::StartSound(TMovieClip& clip, const TFrameTag& frameTag) {
+    if (frameTag.Code != swf::tcStartSound) return; // StartSound2 names AS3 classes
+    swf::TTag tag{frameTag.Code, frameTag.Offset, frameTag.Offset, frameTag.Body};
+    auto start = swf::ParseStartSound(tag);
+    if (!start) return;
+    PlayLibrarySound(clip.Stage(), start->SoundId, start->Info, OwnerOf(clip));
+}
+
+uint32_t TSoundPlayer::PlayLibrarySound(TStage& stage, uint16_t soundId, const swf::TSoundInfo& info, uint64_t owner) {
+    auto character = stage.Library().Get(soundId);
+    if (!character || character->Kind() != TCharacterKind::ckSound) return 0;
+    const auto& sound = static_cast<const TSoundCharacter&>(*character).Sound();
+    if (info.SyncStop) {
+        FSystem.StopEventSound(character.get());
+        return 0;
+    }
+    return FSystem.PlayEventSound(character.get(), sound, info, owner ? owner : (FGeneration << 32));
+}
+
+void TSoundPlayer::StopLibrarySound(TStage& stage, uint16_t soundId) {
+    auto character = stage.Library().Get(soundId);
+    if (character) FSystem.StopEventSound(character.get());
+}
+
+void TSoundPlayer::StreamBlock(TMovieClip& clip, const TFrameTag& head, const TFrameTag& block, uint16_t frame) {
+    TClipStream& cs = FStreams[clip.InstanceId()];
+    bool continues = cs.Stream && cs.Head == head.Body.data() && frame == cs.LastFrame + 1 &&
+                     FSystem.Mixer().StreamOpen(cs.Stream);
+    if (!continues) {
+        if (cs.Stream) FSystem.StreamStop(cs.Stream);
+        cs = {};
+        swf::TTag headTag{head.Code, head.Offset, head.Offset, head.Body};
+        auto parsed = swf::ParseSoundStreamHead(headTag);
+        if (!parsed) return;
+        cs.Stream = FSystem.StreamBegin(OwnerOf(clip), *parsed, clip.Stage().Movie().FrameRate(), clip.IsRoot());
+        cs.Head = head.Body.data();
+        if (!cs.Stream) return;
+    }
+    cs.LastFrame = frame;
+    FSystem.StreamBlock(cs.Stream, block.Body);
+}
+
+void TSoundPlayer::StopClipStream(const TMovieClip& clip) {
+    auto it = FStreams.find(clip.InstanceId());
+    if (it == FStreams.end()) return;
+    if (it->second.Stream) FSystem.StreamStop(it->second.Stream);
+    FStreams.erase(it);
+}
+
+void TSoundPlayer::StreamSeek(TMovieClip& clip, uint16_t) { StopClipStream(clip); }
+void TSoundPlayer::ClipStopped(TMovieClip& clip) { StopClipStream(clip); }
+void TSoundPlayer::ClipRemoved(TMovieClip& clip) { StopClipStream(clip); }
+
+} // namespace sonavel::movie

@@ -1,0 +1,55 @@
+#pragma once
+// The timeline's sound host over the engine's sound system: frames start event sounds and feed
+// their clip's stream sound; stopping, seeking and unloading a clip stop what belongs to it.
+// Scripts and buttons start library sounds through PlayLibrarySound. UI thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "engine/audio/sound_system.h"
+#include "engine/movie/sound_host.h"
+#include "engine/swf/sound_tags.h"
+
+namespace sonavel::movie {
+
+class TStage;
+
+class TSoundPlayer final : public TSoundHost {
+public:
+    explicit TSoundPlayer(audio::TSoundSystem& system) : FSystem(system) {}
+
+    // A new movie (or Rewind) is starting: every sound stops.
+    void BeginMovie();
+
+    void StartSound(TMovieClip& clip, const TFrameTag& tag) override;
+    void StreamBlock(TMovieClip& clip, const TFrameTag& head, const TFrameTag& block, uint16_t frame) override;
+    void StreamSeek(TMovieClip& clip, uint16_t frame) override;
+    void ClipStopped(TMovieClip& clip) override;
+    void ClipRemoved(TMovieClip& clip) override;
+    void StopAll() override;
+
+    // Starts library sound `soundId` of `stage`'s movie with `info`, owned by `owner` (0:
+    // the movie). Returns the instance, 0 when nothing plays.
+    uint32_t PlayLibrarySound(TStage& stage, uint16_t soundId, const swf::TSoundInfo& info, uint64_t owner = 0);
+    void StopLibrarySound(TStage& stage, uint16_t soundId);
+
+    // How far the timeline is ahead of the main stream sound, in frames (see TSoundSystem).
+    std::optional<double> StreamDrift() const { return FSystem.LeadingStreamDrift(); }
+    audio::TSoundSystem& System() { return FSystem; }
+
+private:
+    struct TClipStream {
+        uint32_t Stream = 0;
+        uint16_t LastFrame = 0;
+        const uint8_t* Head = nullptr;
+    };
+    uint64_t OwnerOf(const TMovieClip& clip) const;
+    void StopClipStream(const TMovieClip& clip);
+
+    audio::TSoundSystem& FSystem;
+    uint64_t FGeneration = 1;
+    std::map<uint32_t, TClipStream> FStreams; // by clip instance id
+};
+
+} // namespace sonavel::movie
