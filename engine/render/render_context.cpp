@@ -115,10 +115,19 @@ void TRenderContext::DrawShapeWith(const TCachedShape& shape, const TMatrix& toD
 void TRenderContext::DrawShape(const TCachedShape& shape, const TRect* scale9Grid) {
     if (FSuppressed > 0) return;
     if (scale9Grid && !scale9Grid->Empty()) {
-        DrawScale9(shape, *scale9Grid);
+        DrawScale9(shape, *scale9Grid, nullptr);
         return;
     }
     DrawShapeWith(shape, Matrix());
+}
+
+void TRenderContext::DrawShape(const TCachedShape& shape, const TRect& scale9Grid, const TBounds& spriteBounds) {
+    if (FSuppressed > 0) return;
+    if (scale9Grid.Empty() || !spriteBounds.Valid()) {
+        DrawShapeWith(shape, Matrix());
+        return;
+    }
+    DrawScale9(shape, scale9Grid, &spriteBounds);
 }
 
 void TRenderContext::DrawMorph(TCachedMorph& morph, uint16_t ratio) {

@@ -49,6 +49,9 @@ public:
     // Draws a cached shape in the current coordinates; with a scale-9 grid (twips, shape
     // coordinates) the corners keep their size and the edges stretch along one axis only.
     void DrawShape(const TCachedShape& shape, const TRect* scale9Grid = nullptr);
+    // As above, with the grid's sprite's own bounds (twips, sprite coordinates), which place the
+    // corners; without them the shape's bounds stand in.
+    void DrawShape(const TCachedShape& shape, const TRect& scale9Grid, const TBounds& spriteBounds);
     // Draws a morph at `ratio` 0..65535.
     void DrawMorph(TCachedMorph& morph, uint16_t ratio);
     // Draws a bitmap with one bitmap pixel = one local pixel (20 twips).
@@ -83,7 +86,7 @@ private:
         size_t StackSize = 0;
     };
     void DrawShapeWith(const TCachedShape& shape, const TMatrix& toDevice);
-    void DrawScale9(const TCachedShape& shape, const TRect& grid);
+    void DrawScale9(const TCachedShape& shape, const TRect& grid, const TBounds* spriteBounds);
     bool InMaskShape() const { return !FMaskShapes.empty() && FMaskShapes.back(); }
     TStrokeStyle ResolveStroke(const swf::TLineStyle& style, const TMatrix& toDevice) const;
 

@@ -266,3 +266,32 @@ TEST(QPainterRender, FilterOnALayerGrowsItsBounds) {
 
 } // namespace
 } // namespace sonavel::render
+
+namespace sonavel::render {
+namespace {
+
+TEST(QPainterRender, Scale9KeepsCornersAndStretchesTheMiddle) {
+    // A sprite 30 px wide holding three 10 px bands (red, blue, green), grid over the middle band,
+    // scaled three times wide: the outer bands keep 10 px, the middle takes the rest.
+    TScene s;
+    TRenderContext& ctx = s.Begin();
+    TRect grid{200, 400, 100, 500};
+    TBounds spriteBounds{0, 0, 600, 600};
+    ctx.PushTransform({3, 0, 0, 1, 100, 400}, {}); // the sprite, at (5, 20) px
+    const std::pair<int, TRgba> bands[] = {{0, {255, 0, 0, 255}}, {10, {0, 0, 255, 255}}, {20, {0, 255, 0, 255}}};
+    for (auto& [x, c] : bands) {
+        ctx.PushTransform(TMatrix{}, {});
+        ctx.DrawShape(SquareShape(x, 0, 10, Solid(c.R, c.G, c.B)), grid, spriteBounds);
+        ctx.PopTransform();
+    }
+    ctx.PopTransform();
+    s.Backend.EndFrame();
+    ExpectColour(s.Pixel(9, 25), {255, 0, 0, 255}, 0, "left corner");
+    ExpectColour(s.Pixel(16, 25), {0, 0, 255, 255}, 0, "stretched middle starts at 10 px");
+    ExpectColour(s.Pixel(83, 25), {0, 0, 255, 255}, 0, "stretched middle");
+    ExpectColour(s.Pixel(90, 25), {0, 255, 0, 255}, 0, "right corner keeps 10 px");
+    ExpectColour(s.Pixel(96, 25), kBackground, 0, "the sprite ends at 3 x 30 px");
+}
+
+} // namespace
+} // namespace sonavel::render
