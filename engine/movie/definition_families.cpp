@@ -1,0 +1,19 @@
+#include "engine/movie/definition_registry.h"
+
+namespace sonavel::movie {
+
+void RegisterStandardDefinitions(TDefinitionRegistry& registry) {
+    RegisterDisplayDefinitions(registry);
+    // Further families (sounds and video, fonts and text, buttons) register here.
+}
+
+const TDefinitionRegistry& TDefinitionRegistry::Standard() {
+    static const TDefinitionRegistry registry = [] {
+        TDefinitionRegistry r;
+        RegisterStandardDefinitions(r);
+        return r;
+    }();
+    return registry;
+}
+
+} // namespace sonavel::movie

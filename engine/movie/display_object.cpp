@@ -1,0 +1,77 @@
+#include "engine/movie/display_object.h"
+
+#include "engine/movie/movie_clip.h"
+#include "engine/movie/stage.h"
+#include "engine/render/render_context.h"
+
+namespace sonavel::movie {
+
+TDisplayObject::TDisplayObject(TStage& stage, std::shared_ptr<const TCharacter> character)
+    : FStage(stage), FCharacter(std::move(character)), FInstanceId(stage.NextInstanceId()) {}
+
+TDisplayObject::~TDisplayObject() = default;
+
+TMovieClip* TDisplayObject::AsMovieClip() {
+    return Kind() == TDisplayKind::dkMovieClip ? static_cast<TMovieClip*>(this) : nullptr;
+}
+
+void TDisplayObject::Render(render::TRenderContext& ctx) {
+    if (!FVisible) return;
+    ctx.PushTransform(FMatrix, FColor);
+    bool layer = (FBlend != render::TBlendMode::bmNormal) || !FFilters.empty() || FCacheAsBitmap ||
+                 FOpaqueBackground.has_value();
+    if (layer) {
+        render::TLayerParams params;
+        params.LocalBounds = LocalBounds();
+        params.Blend = FBlend;
+        params.Filters = FFilters;
+        params.CacheAsBitmap = FCacheAsBitmap;
+        params.OpaqueBackground = FOpaqueBackground;
+        ctx.PushLayer(params);
+        RenderSelf(ctx);
+        ctx.PopLayer();
+    } else {
+        RenderSelf(ctx);
+    }
+    ctx.PopTransform();
+}
+
+void TDisplayObject::RenderAsMask(render::TRenderContext& ctx) {
+    ctx.PushTransform(FMatrix, FColor);
+    RenderSelf(ctx);
+    ctx.PopTransform();
+}
+
+bool TDisplayObject::HitTest(TPoint pointInParent, bool shapeFlag) const {
+    TMatrix inv = FMatrix.Inverted();
+    return HitTestLocal(inv.Apply(pointInParent), shapeFlag);
+}
+
+bool TDisplayObject::HitTestLocal(TPoint local, bool shapeFlag) const {
+    TBounds b = LocalBounds();
+    return b.Valid() && local.X >= b.XMin && local.X <= b.XMax && local.Y >= b.YMin && local.Y <= b.YMax;
+}
+
+TMatrix TDisplayObject::ConcatenatedMatrix() const {
+    TMatrix m = FMatrix;
+    for (const TDisplayObject* p = FParent; p; p = p->FParent) m = p->FMatrix * m;
+    return m;
+}
+
+TColorTransform TDisplayObject::ConcatenatedColorTransform() const {
+    TColorTransform c = FColor;
+    for (const TDisplayObject* p = FParent; p; p = p->FParent) c = p->FColor * c;
+    return c;
+}
+
+void TDisplayObject::OnRemoved() {
+    FRemoved = true;
+    FStage.Scripts().ObjectRemoved(*this);
+}
+
+TDisplayObject* TDisplayObject::MouseTarget(TPoint pointInParent) {
+    if (!FVisible || !HandlesMouse()) return nullptr;
+    return HitTest(pointInParent, true) ? this : nullptr;
+}
+
+} // namespace sonavel::movie

@@ -1,0 +1,448 @@
+#include "engine/movie/movie_clip.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/movie/filter_convert.h"
+#include "engine/movie/stage.h"
+#include "engine/render/render_context.h"
+#include "engine/swf/tag_codes.h"
+
+namespace sonavel::movie {
+
+namespace {
+
+std::shared_ptr<const TTimeline> EmptyTimeline() {
+    static auto empty = [] {
+        auto t = std::make_shared<TTimeline>();
+        t->Frames.resize(1);
+        return t;
+    }();
+    return empty;
+}
+
+bool IsGraphic(TDisplayKind k) {
+    return k == TDisplayKind::dkShape || k == TDisplayKind::dkMorphShape || k == TDisplayKind::dkBitmap ||
+           k == TDisplayKind::dkText;
+}
+
+// Folds a later PlaceObject that modifies a depth into an earlier one for the same depth.
+void MergePlace(swf::TPlaceObject& into, const swf::TPlaceObject& p) {
+    if (p.CharacterId) into.CharacterId = p.CharacterId;
+    if (p.Matrix) into.Matrix = p.Matrix;
+    if (p.ColorTransform) into.ColorTransform = p.ColorTransform;
+    if (p.Ratio) into.Ratio = p.Ratio;
+    if (p.Name) into.Name = p.Name;
+    if (p.ClipDepth) into.ClipDepth = p.ClipDepth;
+    if (p.Filters) into.Filters = p.Filters;
+    if (p.BlendMode) into.BlendMode = p.BlendMode;
+    if (p.CacheAsBitmap) into.CacheAsBitmap = p.CacheAsBitmap;
+    if (p.Visible) into.Visible = p.Visible;
+    if (p.OpaqueBackground) into.OpaqueBackground = p.OpaqueBackground;
+    if (!p.ClipActions.empty()) {
+        into.ClipActions = p.ClipActions;
+        into.AllEvents = p.AllEvents;
+    }
+}
+
+} // namespace
+
+struct TMovieClip::TGotoEntry {
+    swf::TPlaceObject Place;
+    uint16_t Frame = 0;
+};
+
+TMovieClip::TMovieClip(TStage& stage, std::shared_ptr<const TCharacter> character,
+                       std::shared_ptr<const TTimeline> timeline)
+    : TDisplayObject(stage, std::move(character)), FTimeline(timeline ? std::move(timeline) : EmptyTimeline()) {
+    if (FTimeline->Frames.empty()) FTimeline = EmptyTimeline();
+}
+
+TMovieClip::~TMovieClip() {
+    for (auto& [depth, child] : FChildren) child->SetParent(nullptr);
+}
+
+// ---- display list
+
+TDisplayObject* TMovieClip::ChildAtDepth(int32_t depth) const {
+    auto it = FChildren.find(depth);
+    return it == FChildren.end() ? nullptr : it->second.get();
+}
+
+TDisplayObject* TMovieClip::ChildByName(std::string_view name, bool caseSensitive) const {
+    for (const auto& [depth, child] : FChildren) {
+        const std::string& n = child->Name();
+        if (n.size() != name.size()) continue;
+        if (caseSensitive) {
+            if (n == name) return child.get();
+            continue;
+        }
+        bool same = std::equal(n.begin(), n.end(), name.begin(), [](unsigned char a, unsigned char b) {
+            return std::tolower(a) == std::tolower(b);
+        });
+        if (same) return child.get();
+    }
+    return nullptr;
+}
+
+void TMovieClip::AddChild(int32_t depth, std::shared_ptr<TDisplayObject> child) {
+    if (!child) return;
+    RemoveChild(depth);
+    child->SetDepth(depth);
+    child->SetParent(this);
+    FChildren[depth] = child;
+    child->OnAdded();
+}
+
+void TMovieClip::RemoveChild(int32_t depth) {
+    auto it = FChildren.find(depth);
+    if (it == FChildren.end()) return;
+    std::shared_ptr<TDisplayObject> child = std::move(it->second);
+    FChildren.erase(it);
+    child->OnRemoved();
+    child->SetParent(nullptr);
+}
+
+void TMovieClip::SwapDepths(int32_t a, int32_t b) {
+    if (a == b) return;
+    auto ia = FChildren.find(a), ib = FChildren.find(b);
+    std::shared_ptr<TDisplayObject> oa = ia != FChildren.end() ? ia->second : nullptr;
+    std::shared_ptr<TDisplayObject> ob = ib != FChildren.end() ? ib->second : nullptr;
+    FChildren.erase(a);
+    FChildren.erase(b);
+    if (oa) {
+        oa->SetDepth(b);
+        FChildren[b] = oa;
+    }
+    if (ob) {
+        ob->SetDepth(a);
+        FChildren[a] = ob;
+    }
+}
+
+std::shared_ptr<TDisplayObject> TMovieClip::Instantiate(uint16_t characterId) {
+    auto character = Stage().Library().Get(characterId);
+    if (!character) return nullptr;
+    return character->Instantiate(Stage());
+}
+
+void TMovieClip::InitialiseFromPlace(TDisplayObject& object, const swf::TPlaceObject& p, bool fresh) {
+    // Once a script has moved or recoloured an object, the timeline leaves those alone.
+    bool keepTransform = !fresh && object.TransformedByScript();
+    if (p.Matrix && !keepTransform) object.SetMatrix(*p.Matrix);
+    if (p.ColorTransform && !keepTransform) object.SetColorTransform(*p.ColorTransform);
+    if (p.Ratio) object.SetRatio(*p.Ratio);
+    if (p.Name) object.SetName(*p.Name);
+    if (p.ClipDepth) object.SetClipDepth(*p.ClipDepth);
+    if (p.Filters) object.SetFilters(ToRenderFilters(*p.Filters));
+    if (p.BlendMode) object.SetBlendMode(render::BlendModeFromFile(*p.BlendMode));
+    if (p.CacheAsBitmap) object.SetCacheAsBitmap(*p.CacheAsBitmap);
+    if (p.Visible) object.SetVisible(*p.Visible);
+    if (p.OpaqueBackground) object.SetOpaqueBackground(*p.OpaqueBackground);
+}
+
+// ---- frame execution
+
+void TMovieClip::ApplyPlace(const swf::TPlaceObject& p, uint16_t frame) {
+    auto it = FChildren.find(p.Depth);
+    TDisplayObject* existing = it != FChildren.end() ? it->second.get() : nullptr;
+    if (p.CharacterId && !p.Move) {
+        // A new object; one already there with the same character stays and takes the new fields
+        // (Flash Player keeps it rather than placing a duplicate).
+        if (existing && existing->CharacterId() == *p.CharacterId && existing->PlacedByTimeline()) {
+            InitialiseFromPlace(*existing, p, false);
+            return;
+        }
+        auto object = Instantiate(*p.CharacterId);
+        if (!object) return;
+        InitialiseFromPlace(*object, p, true);
+        object->SetPlaceFrame(frame);
+        object->SetPlacedByTimeline(true);
+        AddChild(p.Depth, object);
+        Stage().Scripts().ObjectPlaced(*object, &p);
+        return;
+    }
+    if (!existing) return;
+    if (p.CharacterId && *p.CharacterId != existing->CharacterId() && IsGraphic(existing->Kind())) {
+        // Replace: a graphic takes another character and keeps its placement.
+        auto object = Instantiate(*p.CharacterId);
+        if (object && IsGraphic(object->Kind())) {
+            object->SetMatrix(existing->Matrix());
+            object->SetColorTransform(existing->ColorTransform());
+            object->SetName(existing->Name());
+            object->SetClipDepth(existing->ClipDepth());
+            object->SetRatio(existing->Ratio());
+            object->SetBlendMode(existing->BlendMode());
+            object->SetFilters(existing->Filters());
+            object->SetVisible(existing->Visible());
+            object->SetPlaceFrame(existing->PlaceFrame());
+            object->SetPlacedByTimeline(true);
+            InitialiseFromPlace(*object, p, false);
+            std::shared_ptr<TDisplayObject> old = it->second;
+            it->second = object;
+            object->SetDepth(p.Depth);
+            object->SetParent(this);
+            old->OnRemoved();
+            old->SetParent(nullptr);
+            object->OnAdded();
+            return;
+        }
+    }
+    InitialiseFromPlace(*existing, p, false);
+}
+
+void TMovieClip::ApplyRemove(const swf::TRemoveObject& r) { RemoveChild(r.Depth); }
+
+void TMovieClip::QueueFrameScripts(uint16_t frame) {
+    const TFrame& f = FTimeline->Frames[frame - 1];
+    for (const TFrameTag& init : f.InitActions) {
+        swf::TBitReader r(init.Body);
+        uint16_t spriteId = r.U16();
+        Stage().Scripts().QueueInitActions(*this, spriteId, init);
+    }
+    if (!f.Actions.empty()) Stage().Scripts().QueueFrameActions(*this, f.Actions);
+}
+
+void TMovieClip::StartFrameSounds(uint16_t frame, bool streamToo) {
+    const TFrame& f = FTimeline->Frames[frame - 1];
+    for (const TFrameTag& tag : f.Sounds) {
+        if (tag.Code == swf::tcSoundStreamBlock) {
+            if (streamToo && FTimeline->StreamHead)
+                Stage().Sounds().StreamBlock(*this, *FTimeline->StreamHead, tag, frame);
+        } else {
+            Stage().Sounds().StartSound(*this, tag);
+        }
+    }
+}
+
+void TMovieClip::EnterFrame(bool fromGoto) {
+    uint16_t frame = FCurrentFrame;
+    const TFrame& f = FTimeline->Frames[frame - 1];
+    for (const TDisplayCommand& cmd : f.Display) {
+        if (auto* p = std::get_if<swf::TPlaceObject>(&cmd)) ApplyPlace(*p, frame);
+        else ApplyRemove(std::get<swf::TRemoveObject>(cmd));
+        if (Removed()) return; // a child's script cannot reach us here, but stay safe
+    }
+    QueueFrameScripts(frame);
+    StartFrameSounds(frame, !fromGoto);
+}
+
+void TMovieClip::GotoInternal(uint16_t target) {
+    bool rewind = target < FCurrentFrame;
+    uint16_t from = uint16_t(FCurrentFrame + 1);
+    if (rewind) {
+        // Objects the timeline placed after the target frame cannot exist there.
+        std::vector<int32_t> gone;
+        for (const auto& [depth, child] : FChildren)
+            if (child->PlacedByTimeline() && child->PlaceFrame() > target) gone.push_back(depth);
+        for (int32_t d : gone) RemoveChild(d);
+        from = 1;
+    }
+
+    // The skipped frames' changes, folded per depth in first-seen order; objects that would be
+    // made and removed in between are never made.
+    std::vector<TGotoEntry> queue;
+    std::unordered_map<int32_t, size_t> index;
+    auto drop = [&](int32_t depth) {
+        auto it = index.find(depth);
+        if (it == index.end()) return;
+        queue[it->second].Frame = 0; // tombstone: keeps the order of the others
+        index.erase(it);
+    };
+    for (uint16_t f = from; f <= target; ++f) {
+        for (const TDisplayCommand& cmd : FTimeline->Frames[f - 1].Display) {
+            if (auto* r = std::get_if<swf::TRemoveObject>(&cmd)) {
+                drop(r->Depth);
+                TDisplayObject* child = ChildAtDepth(r->Depth);
+                // While rewinding, a removal met on the way refers to an older instance than one
+                // placed after it.
+                if (child && (!rewind || !child->PlacedByTimeline() || child->PlaceFrame() <= f))
+                    RemoveChild(r->Depth);
+                continue;
+            }
+            const auto& p = std::get<swf::TPlaceObject>(cmd);
+            auto it = index.find(p.Depth);
+            if (p.CharacterId && !p.Move) {
+                drop(p.Depth);
+                index[p.Depth] = queue.size();
+                queue.push_back({p, f});
+            } else if (it != index.end()) {
+                MergePlace(queue[it->second].Place, p);
+            } else {
+                index[p.Depth] = queue.size();
+                queue.push_back({p, f});
+            }
+        }
+    }
+
+    FCurrentFrame = target;
+    for (TGotoEntry& e : queue) {
+        if (e.Frame == 0) continue;
+        const swf::TPlaceObject& p = e.Place;
+        TDisplayObject* existing = ChildAtDepth(p.Depth);
+        if (rewind && existing && existing->PlacedByTimeline() && p.CharacterId && !p.Move &&
+            existing->CharacterId() == *p.CharacterId) {
+            // Kept across the rewind: its state becomes what the replayed frames say.
+            if (!existing->TransformedByScript()) {
+                existing->SetMatrix(p.Matrix.value_or(TMatrix{}));
+                existing->SetColorTransform(p.ColorTransform.value_or(TColorTransform{}));
+            }
+            existing->SetRatio(p.Ratio.value_or(0));
+            InitialiseFromPlace(*existing, p, false);
+            continue;
+        }
+        if (existing && p.CharacterId && !p.Move && existing->CharacterId() != *p.CharacterId) RemoveChild(p.Depth);
+        ApplyPlace(p, e.Frame);
+    }
+    QueueFrameScripts(target);
+    StartFrameSounds(target, false);
+    Stage().Sounds().StreamSeek(*this, target);
+}
+
+// ---- timeline control
+
+void TMovieClip::Play() { FPlaying = true; }
+
+void TMovieClip::Stop() {
+    if (FPlaying) Stage().Sounds().ClipStopped(*this);
+    FPlaying = false;
+}
+
+void TMovieClip::GotoFrame(uint16_t frame, bool play) {
+    frame = std::clamp<uint16_t>(frame, 1, TotalFrames());
+    if (!play) Stop();
+    else FPlaying = true;
+    if (FCurrentFrame == 0) return; // not entered yet: OnAdded will enter frame 1
+    if (frame == FCurrentFrame) return;
+    GotoInternal(frame);
+}
+
+bool TMovieClip::GotoLabel(std::string_view label, bool play) {
+    auto frame = FTimeline->FindLabel(label);
+    if (!frame) return false;
+    GotoFrame(*frame, play);
+    return true;
+}
+
+void TMovieClip::NextFrame() {
+    if (FCurrentFrame < TotalFrames()) GotoFrame(uint16_t(FCurrentFrame + 1), false);
+    else Stop();
+}
+
+void TMovieClip::PrevFrame() {
+    if (FCurrentFrame > 1) GotoFrame(uint16_t(FCurrentFrame - 1), false);
+    else Stop();
+}
+
+void TMovieClip::Rewind() {
+    std::vector<int32_t> depths;
+    for (const auto& [depth, child] : FChildren) depths.push_back(depth);
+    for (int32_t d : depths) RemoveChild(d);
+    FCurrentFrame = 1;
+    FPlaying = false;
+    EnterFrame(false);
+}
+
+std::optional<std::string> TMovieClip::CurrentLabel() const {
+    std::optional<std::string> best;
+    uint16_t bestFrame = 0;
+    for (const auto& [name, frame] : FTimeline->Labels)
+        if (frame <= FCurrentFrame && frame >= bestFrame && !(best && frame == bestFrame)) {
+            best = name;
+            bestFrame = frame;
+        }
+    return best;
+}
+
+void TMovieClip::OnAdded() {
+    if (FInitialised) return;
+    FInitialised = true;
+    FCurrentFrame = 1;
+    EnterFrame(false);
+}
+
+void TMovieClip::OnRemoved() {
+    TDisplayObject::OnRemoved();
+    Stage().Sounds().ClipRemoved(*this);
+    std::vector<int32_t> depths;
+    for (const auto& [depth, child] : FChildren) depths.push_back(depth);
+    for (auto it = depths.rbegin(); it != depths.rend(); ++it) {
+        auto c = FChildren.find(*it);
+        if (c != FChildren.end()) c->second->OnRemoved();
+    }
+}
+
+void TMovieClip::RunFrame() {
+    std::vector<std::shared_ptr<TDisplayObject>> before;
+    before.reserve(FChildren.size());
+    for (const auto& [depth, child] : FChildren) before.push_back(child);
+
+    Stage().Scripts().ClipEvent(*this, swf::ceEnterFrame);
+    if (FPlaying && FCurrentFrame != 0 && TotalFrames() > 1) {
+        if (FCurrentFrame < TotalFrames()) {
+            ++FCurrentFrame;
+            EnterFrame(false);
+        } else {
+            // Looping is a jump back to frame 1, keeping what frame 1 has too.
+            GotoInternal(1);
+        }
+    }
+    // Children that were there before this frame advance; new ones entered their first frame.
+    for (const auto& child : before)
+        if (!child->Removed() && child->Parent() == this) child->RunFrame();
+}
+
+// ---- drawing and hit testing
+
+void TMovieClip::RenderSelf(render::TRenderContext& ctx) {
+    std::vector<int32_t> masks; // clip depths of the open masks, innermost last
+    for (const auto& [depth, child] : FChildren) {
+        while (!masks.empty() && depth > masks.back()) {
+            ctx.PopMask();
+            masks.pop_back();
+        }
+        if (child->ClipDepth() > 0) {
+            int32_t until = child->ClipDepth();
+            if (!masks.empty()) until = std::min(until, masks.back());
+            ctx.PushMask();
+            child->RenderAsMask(ctx);
+            ctx.BeginMaskedContent();
+            masks.push_back(until);
+        } else {
+            child->Render(ctx);
+        }
+    }
+    while (!masks.empty()) {
+        ctx.PopMask();
+        masks.pop_back();
+    }
+}
+
+TBounds TMovieClip::LocalBounds() const {
+    TBounds b;
+    for (const auto& [depth, child] : FChildren) b.Include(child->BoundsInParent());
+    return b;
+}
+
+bool TMovieClip::HitTestLocal(TPoint local, bool shapeFlag) const {
+    if (!shapeFlag) return TDisplayObject::HitTestLocal(local, false);
+    for (const auto& [depth, child] : FChildren)
+        if (child->ClipDepth() == 0 && child->HitTest(local, true)) return true;
+    return false;
+}
+
+TDisplayObject* TMovieClip::MouseTarget(TPoint pointInParent) {
+    if (!Visible()) return nullptr;
+    TPoint local = Matrix().Inverted().Apply(pointInParent);
+    // A clip with mouse handlers takes the pointer for everything inside it.
+    if (FHandlesMouse) return HitTestLocal(local, true) ? this : nullptr;
+    for (auto it = FChildren.rbegin(); it != FChildren.rend(); ++it) {
+        if (it->second->ClipDepth() != 0) continue;
+        if (TDisplayObject* t = it->second->MouseTarget(local)) return t;
+    }
+    return nullptr;
+}
+
+void TMovieClip::MouseEvent(TMouseEventKind kind) {}
+
+} // namespace sonavel::movie

@@ -1,0 +1,147 @@
+#include "engine/movie/stage.h"
+
+#include <algorithm>
+
+#include "engine/movie/movie_clip.h"
+#include "engine/render/render_context.h"
+
+namespace sonavel::movie {
+
+TStage::TStage(std::shared_ptr<TMovieDefinition> movie, TStageServices services)
+    : FMovie(std::move(movie)), FServices(services),
+      FScripts(services.Scripts ? services.Scripts : &FNullScripts),
+      FSounds(services.Sounds ? services.Sounds : &FNullSounds) {
+    FMovie->Library.SetImageDecoder(services.Images);
+    FRoot = std::make_shared<TMovieClip>(*this, nullptr, FMovie->Root);
+}
+
+TStage::~TStage() {
+    // Children refer back to the stage; let them go while it still exists.
+    FRoot.reset();
+}
+
+void TStage::SetScriptHost(TScriptHost* host) { FScripts = host ? host : &FNullScripts; }
+void TStage::SetSoundHost(TSoundHost* host) { FSounds = host ? host : &FNullSounds; }
+
+void TStage::Start() {
+    if (FStarted) return;
+    FStarted = true;
+    FRoot->OnAdded();
+    FScripts->RunQueuedActions();
+    FFramesRun = 1;
+}
+
+void TStage::AdvanceFrame(double elapsedMs) {
+    if (!FStarted) {
+        Start();
+        return;
+    }
+    FScripts->FrameStarting(elapsedMs);
+    // Keep the root alive even if a script replaces it while its frame runs.
+    std::shared_ptr<TMovieClip> root = FRoot;
+    root->RunFrame();
+    FScripts->RunQueuedActions();
+    ++FFramesRun;
+    UpdateHover();
+}
+
+void TStage::Rewind() {
+    if (!FStarted) return;
+    FSounds->StopAll();
+    FRoot->GotoFrame(1, false);
+    FScripts->RunQueuedActions();
+}
+
+TRgba TStage::Background() const {
+    TRgba c = FMovie->Background.value_or(TRgba{255, 255, 255, 255});
+    c.A = 255;
+    return c;
+}
+
+TMatrix TStage::StageToDevice(int32_t width, int32_t height, TScaleMode mode) const {
+    TRect r = FMovie->Stage();
+    double sw = std::max(1, r.Width()) / kTwipsPerPixel, sh = std::max(1, r.Height()) / kTwipsPerPixel;
+    double sx = 1, sy = 1;
+    switch (mode) {
+    case TScaleMode::smNoScale: break;
+    case TScaleMode::smExactFit:
+        sx = width / sw;
+        sy = height / sh;
+        break;
+    case TScaleMode::smShowAll: sx = sy = std::min(width / sw, height / sh); break;
+    }
+    double ox = (width - sw * sx) / 2, oy = (height - sh * sy) / 2;
+    if (mode == TScaleMode::smNoScale) ox = oy = 0;
+    return TMatrix{sx / kTwipsPerPixel, 0, 0, sy / kTwipsPerPixel, ox - r.XMin * sx / kTwipsPerPixel,
+                   oy - r.YMin * sy / kTwipsPerPixel};
+}
+
+void TStage::Render(render::TDrawBackend& backend, int32_t width, int32_t height, TScaleMode mode,
+                    const render::TFrameOptions& options) {
+    backend.BeginFrame(width, height, Background(), options);
+    if (FStarted) {
+        render::TRenderContext ctx(backend, &FMovie->Library, StageToDevice(width, height, mode), width, height);
+        // The root's own matrix and colour are identity unless a script changed them.
+        FRoot->Render(ctx);
+    }
+    backend.EndFrame();
+}
+
+void TStage::UpdateHover() {
+    if (!FStarted) return;
+    TDisplayObject* target = FRoot->MouseTarget(FMouse);
+    auto hover = FHover.lock();
+    if (target == hover.get()) return;
+    auto pressed = FPressed.lock();
+    if (hover && !hover->Removed())
+        hover->MouseEvent(FMouseDown && pressed == hover ? TMouseEventKind::meDragOut : TMouseEventKind::meRollOut);
+    FHover.reset();
+    if (target) {
+        auto t = target->shared_from_this();
+        FHover = t;
+        if (!FMouseDown) t->MouseEvent(TMouseEventKind::meRollOver);
+        else if (pressed == t) t->MouseEvent(TMouseEventKind::meDragOver);
+    }
+}
+
+void TStage::MouseMove(TPoint stage) {
+    FMouse = stage;
+    UpdateHover();
+    FScripts->RunQueuedActions();
+}
+
+void TStage::MouseDown(TPoint stage) {
+    FMouse = stage;
+    UpdateHover();
+    FMouseDown = true;
+    auto hover = FHover.lock();
+    FPressed = hover;
+    if (hover) hover->MouseEvent(TMouseEventKind::mePress);
+    FScripts->RunQueuedActions();
+}
+
+void TStage::MouseUp(TPoint stage) {
+    FMouse = stage;
+    FMouseDown = false;
+    auto pressed = FPressed.lock();
+    FPressed.reset();
+    UpdateHover();
+    auto hover = FHover.lock();
+    if (pressed && !pressed->Removed()) {
+        if (pressed == hover) pressed->MouseEvent(TMouseEventKind::meRelease);
+        else pressed->MouseEvent(TMouseEventKind::meReleaseOutside);
+    }
+    FScripts->RunQueuedActions();
+}
+
+void TStage::KeyDown(uint32_t keyCode, uint32_t charCode) {
+    FScripts->KeyEvent(true, keyCode, charCode);
+    FScripts->RunQueuedActions();
+}
+
+void TStage::KeyUp(uint32_t keyCode, uint32_t charCode) {
+    FScripts->KeyEvent(false, keyCode, charCode);
+    FScripts->RunQueuedActions();
+}
+
+} // namespace sonavel::movie
