@@ -1,6 +1,7 @@
 #include "window/frmyb.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QCursor>
 #include <QMenu>
@@ -83,6 +84,7 @@ Tfrmyb::Tfrmyb(TDesktopServices& services, const TPlayerFactory& makePlayer)
     FPlayer = player.Player;
     FSwf1->setObjectName("swf1");
     FSwf1->setGeometry(137, 0, 535, 443);
+    if (!(FSwf1->focusPolicy() & Qt::TabFocus)) FSwf1->setFocusPolicy(Qt::StrongFocus);
     FMemo1 = new QPlainTextEdit(this);
     FMemo1->setObjectName("Memo1");
     FMemo1->setGeometry(176, 128, 329, 217);
@@ -197,14 +199,22 @@ void Tfrmyb::FormCloseQuery(bool& canClose) {
     canClose = true;
 }
 
-void Tfrmyb::ApplicationEvents1Message(QObject*, QEvent* event, bool& handled) {
+void Tfrmyb::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled) {
     const QEvent::Type type = event->type();
+    // The press is taken where it is addressed to a control, after Qt has noted which control is
+    // under the button: the matching release is then delivered to that control as usual.
+    if (!receiver->isWidgetType()) return;
     // A second press inside the double-click time arrives as a double-click: a press all the same.
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        FPopupMenu1->popup(QCursor::pos());
+        // The menu has no items. An empty menu shows nothing and must take no mouse grab, or the
+        // matching release (which opens a lesson over the menu) would never reach its control.
+        if (!FPopupMenu1->isEmpty()) FPopupMenu1->popup(QCursor::pos());
         handled = true;
     }
+    // The context menu Qt makes of a right press belongs to the press that was taken.
+    if (type == QEvent::ContextMenu && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse)
+        handled = true;
 }
 
 void Tfrmyb::OpenUnit(int unit) {

@@ -49,10 +49,15 @@ public:
     explicit TRecordingServices(TCallLog& log) : FLog(log) {}
     std::string Windows = "C:\\WINDOWS";
     std::string Program = "C:\\Program Files\\Sonavel\\";
+    std::string LastText, LastCaption;
+    TWindowHandle LastOwner = nullptr;
 
     void PlayCueSound(const std::string& path) override { FLog.Calls.push_back("PlayCueSound " + path); }
     void OpenWebPage(const std::string& url) override { FLog.Calls.push_back("OpenWebPage " + url); }
-    void ShowInfoBox(TWindowHandle, const std::string& text, const std::string& caption) override {
+    void ShowInfoBox(TWindowHandle owner, const std::string& text, const std::string& caption) override {
+        LastOwner = owner;
+        LastText = text;
+        LastCaption = caption;
         FLog.Calls.push_back("ShowInfoBox " + caption);
     }
     std::string WindowsFolder() override { return Windows; }
