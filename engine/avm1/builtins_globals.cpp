@@ -1,0 +1,198 @@
+// Global functions: trace, parseInt, parseFloat, isNaN, isFinite, escape, unescape, getTimer,
+// setInterval, clearInterval, setTimeout, clearTimeout, updateAfterEvent, and the timer queue.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/avm1/builtins.h"
+
+namespace sonavel::avm1 {
+
+namespace {
+
+NATIVE(GlobalTrace) {
+    const TValue& v = TVm::Arg(a, 0);
+    vm.TraceLine(v.IsUndefined() ? "undefined" : vm.ToString(v));
+    return TValue();
+}
+
+NATIVE(GlobalIsNaN) { return std::isnan(ArgNumber(vm, a, 0)); }
+NATIVE(GlobalIsFinite) { return std::isfinite(ArgNumber(vm, a, 0)); }
+NATIVE(GlobalParseFloat) { return ParseFloatPrefix(ArgString(vm, a, 0)); }
+
+NATIVE(GlobalParseInt) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::string s = ArgString(vm, a, 0);
+    int radix = 0;
+    if (a.size() > 1 && !a[1].IsUndefined()) {
+        double r = vm.ToNumber(a[1]);
+        if (std::isnan(r)) return nan;
+        radix = int(r);
+        if (radix < 2 || radix > 36) return nan;
+    }
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) i++;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    if ((radix == 0 || radix == 16) && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        i += 2;
+        radix = 16;
+    } else if (radix == 0 && i + 1 < s.size() && s[i] == '0') {
+        // A leading zero reads as octal when every digit allows it.
+        bool octal = true;
+        for (size_t k = i; k < s.size() && std::isalnum((unsigned char)s[k]); ++k)
+            if (s[k] < '0' || s[k] > '7') octal = false;
+        radix = octal ? 8 : 10;
+    }
+    if (radix == 0) radix = 10;
+    double v = 0;
+    size_t digits = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+        if (d >= radix) break;
+        v = v * radix + d;
+        digits++;
+    }
+    if (!digits) return nan;
+    return negative ? -v : v;
+}
+
+NATIVE(GlobalEscape) {
+    std::string s = ArgString(vm, a, 0);
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c)) out += char(c);
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+NATIVE(GlobalUnescape) {
+    std::string s = ArgString(vm, a, 0);
+    std::string out;
+    auto hexv = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%') {
+            if (i + 5 < s.size() && s[i + 1] == 'u') {
+                int h[4];
+                bool ok = true;
+                for (int k = 0; k < 4 && ok; ++k) ok = (h[k] = hexv(s[i + 2 + size_t(k)])) >= 0;
+                if (ok) {
+                    out += CodePointToUtf8(uint32_t(h[0] << 12 | h[1] << 8 | h[2] << 4 | h[3]));
+                    i += 5;
+                    continue;
+                }
+            }
+            if (i + 2 < s.size()) {
+                int h1 = hexv(s[i + 1]), h2 = hexv(s[i + 2]);
+                if (h1 >= 0 && h2 >= 0) {
+                    char c = char(h1 << 4 | h2);
+                    if (c == 0) break;
+                    out += c;
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+NATIVE(GlobalGetTimer) { return std::floor(vm.Host().TimeMs()); }
+
+TValue AddTimer(TVm& vm, std::vector<TValue>& a, bool repeat) {
+    TVm::TTimer t;
+    size_t k = 0;
+    if (a.empty()) return TValue();
+    TObject* first = a[0].Object();
+    if (first && first->IsFunction()) {
+        t.Target = a[0];
+        k = 1;
+    } else if (first && a.size() >= 2) {
+        t.Target = a[0];
+        t.Method = vm.ToString(a[1]);
+        k = 2;
+    } else {
+        return TValue();
+    }
+    if (k >= a.size()) return TValue();
+    double ms = vm.ToNumber(a[k]);
+    if (std::isnan(ms) || ms < 0) ms = 0;
+    t.IntervalMs = std::max(ms, 1.0);
+    t.Repeat = repeat;
+    t.Args.assign(a.begin() + long(k) + 1, a.end());
+    t.NextMs = vm.Host().TimeMs() + t.IntervalMs;
+    t.Id = vm.NextTimerId();
+    vm.Timers().push_back(t);
+    return double(t.Id);
+}
+
+NATIVE(GlobalSetInterval) { return AddTimer(vm, a, true); }
+NATIVE(GlobalSetTimeout) { return AddTimer(vm, a, false); }
+NATIVE(GlobalClearInterval) {
+    int id = int(ArgNumber(vm, a, 0));
+    auto& ts = vm.Timers();
+    for (auto& t : ts)
+        if (t.Id == id) t.Id = -1;
+    return TValue();
+}
+NATIVE(GlobalNoop) { return TValue(); }
+
+} // namespace
+
+void TVm::RunTimers(double nowMs) {
+    // Each due timer fires once per call; an interval that fell far behind does not pile up.
+    std::vector<int> due;
+    for (auto& t : FTimers)
+        if (t.Id > 0 && t.NextMs <= nowMs) due.push_back(t.Id);
+    for (int id : due) {
+        auto it = std::find_if(FTimers.begin(), FTimers.end(), [&](const TTimer& t) { return t.Id == id; });
+        if (it == FTimers.end()) continue;
+        TTimer t = *it;
+        if (t.Repeat) {
+            it->NextMs = std::max(t.NextMs + t.IntervalMs, nowMs);
+        } else {
+            it->Id = -1;
+        }
+        FBlockStart = std::chrono::steady_clock::now();
+        FInBlock = true;
+        if (t.Method.empty()) Call(t.Target, TValue(), t.Args);
+        else CallMethod(t.Target, t.Method, t.Args);
+        FInBlock = false;
+        if (FUnwind == TUnwind::uwThrow) {
+            TValue thrown = TakeThrown();
+            FHost->Trace("Warning: Uncaught exception, " + ToString(thrown));
+        }
+        FUnwind = TUnwind::uwNone;
+    }
+    FTimers.erase(std::remove_if(FTimers.begin(), FTimers.end(), [](const TTimer& t) { return t.Id < 0; }), FTimers.end());
+}
+
+void InstallGlobals(TVm& vm) {
+    TObject* g = vm.Global;
+    vm.DefineNative(g, "trace", GlobalTrace);
+    vm.DefineNative(g, "isNaN", GlobalIsNaN);
+    vm.DefineNative(g, "isFinite", GlobalIsFinite);
+    vm.DefineNative(g, "parseInt", GlobalParseInt);
+    vm.DefineNative(g, "parseFloat", GlobalParseFloat);
+    vm.DefineNative(g, "escape", GlobalEscape);
+    vm.DefineNative(g, "unescape", GlobalUnescape);
+    vm.DefineNative(g, "getTimer", GlobalGetTimer);
+    vm.DefineNative(g, "setInterval", GlobalSetInterval);
+    vm.DefineNative(g, "setTimeout", GlobalSetTimeout);
+    vm.DefineNative(g, "clearInterval", GlobalClearInterval);
+    vm.DefineNative(g, "clearTimeout", GlobalClearInterval);
+    vm.DefineNative(g, "updateAfterEvent", GlobalNoop);
+    g->Define("NaN", std::numeric_limits<double>::quiet_NaN(), pfDontEnum | pfDontDelete);
+    g->Define("Infinity", std::numeric_limits<double>::infinity(), pfDontEnum | pfDontDelete);
+}
+
+} // namespace sonavel::avm1

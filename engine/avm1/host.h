@@ -1,0 +1,146 @@
+#pragma once
+// What the ActionScript VM needs of the player around it. The VM knows nothing of the display
+// list: display objects reach it as IClip handles, the rest of the player as IHost. Every method
+// is called on the player's thread, from inside script execution, and must not block.
+// Defaults do nothing, so a host only implements what it has.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/avm1/value.h"
+
+namespace sonavel::avm1 {
+
+class TObject;
+class TVm;
+
+// Display properties in GetProperty/SetProperty index order.
+enum TClipProperty : uint8_t {
+    cpX, cpY, cpXScale, cpYScale, cpCurrentFrame, cpTotalFrames, cpAlpha, cpVisible, cpWidth, cpHeight,
+    cpRotation, cpTarget, cpFramesLoaded, cpName, cpDropTarget, cpUrl, cpHighQuality, cpFocusRect,
+    cpSoundBufTime, cpQuality, cpXMouse, cpYMouse, cpCount
+};
+// "_x", "_y", ... by index; and the index of a name (case-insensitive), or -1.
+const char* ClipPropertyName(int index);
+int ClipPropertyIndex(std::string_view name);
+
+struct TClipBounds {
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0; // pixels
+};
+
+// One display object as script sees it (movie clip, button, text field, or the stage root).
+class IClip {
+public:
+    virtual ~IClip() = default;
+    // The object script uses for this clip; created by the host with TVm::NewClipObject.
+    virtual TObject* Object() = 0;
+    virtual bool IsRemoved() const { return false; }
+    virtual bool IsMovieClip() const { return true; }
+    // SWF version of the movie this clip comes from.
+    virtual int SwfVersion() const { return 10; }
+
+    // Navigation.
+    virtual IClip* Parent() { return nullptr; }
+    virtual IClip* Root() { return this; }       // the clip's own movie root (honours _lockroot)
+    virtual IClip* ChildByName(std::string_view /*name*/, bool /*caseSensitive*/) { return nullptr; }
+    virtual int Level() const { return -1; }     // N for _levelN roots, else -1
+    virtual std::string Name() const { return ""; }
+
+    // Display properties by index; Get returns undefined for what the clip lacks.
+    virtual TValue GetProperty(TClipProperty /*p*/) { return TValue(); }
+    virtual void SetProperty(TClipProperty /*p*/, double /*number*/, const TValue& /*raw*/) {}
+    virtual void SetName(const std::string& /*name*/) {}
+
+    // Timeline (frames are 1-based here).
+    virtual void GotoFrame(int32_t /*frame*/, bool /*play*/) {}
+    virtual bool GotoLabel(const std::string& /*label*/, bool /*play*/) { return false; }
+    virtual void Play() {}
+    virtual void Stop() {}
+    virtual void NextFrame() {}
+    virtual void PrevFrame() {}
+    virtual int32_t FramesLoaded() { return 1; }
+    // The Call action: runs the actions of a frame (number or label) of this clip now.
+    virtual void CallFrame(const TValue& /*frame*/) {}
+    // The 1-based frame a label names, or 0.
+    virtual int32_t FrameOfLabel(const std::string& /*label*/) { return 0; }
+
+    // Children.
+    virtual IClip* AttachMovie(const std::string& /*id*/, const std::string& /*name*/, int32_t /*depth*/,
+                               TObject* /*init*/) { return nullptr; }
+    virtual IClip* CreateEmptyMovieClip(const std::string& /*name*/, int32_t /*depth*/) { return nullptr; }
+    virtual IClip* CreateTextField(const std::string& /*name*/, int32_t /*depth*/, double, double, double, double) {
+        return nullptr;
+    }
+    virtual IClip* Duplicate(const std::string& /*name*/, int32_t /*depth*/, TObject* /*init*/) { return nullptr; }
+    virtual void Remove() {}
+    virtual int32_t Depth() { return 0; }
+    virtual void SwapDepths(IClip* /*other*/, int32_t /*depth*/, bool /*byDepth*/) {}
+    virtual IClip* InstanceAtDepth(int32_t /*depth*/) { return nullptr; }
+    virtual int32_t NextHighestDepth() { return 0; }
+    virtual std::vector<IClip*> Children() { return {}; }
+
+    // Geometry (pixels). Bounds in the coordinate space of `space` (nullptr: own space).
+    virtual TClipBounds Bounds(IClip* /*space*/) { return {}; }
+    virtual bool HitTestPoint(double /*x*/, double /*y*/, bool /*shapeFlag*/) { return false; }
+    virtual bool HitTestClip(IClip* /*other*/) { return false; }
+    virtual void LocalToGlobal(double& /*x*/, double& /*y*/) {}
+    virtual void GlobalToLocal(double& /*x*/, double& /*y*/) {}
+    virtual void StartDrag(bool /*lockCenter*/, const TClipBounds* /*constraint*/) {}
+    virtual void StopDrag() {}
+    virtual void SetMask(IClip* /*mask*/) {}
+
+    // Drawing API (pixels; colours 0xRRGGBB, alpha 0..100).
+    virtual void Clear() {}
+    virtual void LineStyle(double /*width*/, uint32_t /*rgb*/, double /*alpha*/, bool /*set*/) {}
+    virtual void BeginFill(uint32_t /*rgb*/, double /*alpha*/) {}
+    virtual void EndFill() {}
+    virtual void MoveTo(double, double) {}
+    virtual void LineTo(double, double) {}
+    virtual void CurveTo(double, double, double, double) {}
+
+    // Colour transform as Color/Transform see it: multipliers (0..1) and offsets.
+    virtual void GetColorTransform(double* /*mult4*/, double* /*add4*/) {}
+    virtual void SetColorTransform(const double* /*mult4*/, const double* /*add4*/) {}
+    // 2x3 matrix in pixels: a b c d tx ty.
+    virtual void GetMatrix(double* /*m6*/) {}
+    virtual void SetMatrix(const double* /*m6*/) {}
+
+    // Loading into this clip (the host checks the address).
+    virtual void LoadMovie(const std::string& /*url*/) {}
+    virtual void UnloadMovie() {}
+    virtual void LoadVariables(const std::string& /*url*/) {}
+};
+
+// The player around the VM.
+class IHost {
+public:
+    virtual ~IHost() = default;
+    virtual void Trace(const std::string& /*line*/) {}
+    // Milliseconds since the movie started (getTimer).
+    virtual double TimeMs() { return 0; }
+    virtual IClip* LevelClip(int /*level*/) { return nullptr; }
+    // getURL: the host opens only web addresses; `target` as given by the movie.
+    virtual void GetUrl(const std::string& /*url*/, const std::string& /*target*/) {}
+    virtual void FsCommand(const std::string& /*command*/, const std::string& /*args*/) {}
+    virtual void LoadMovieNum(const std::string& /*url*/, int /*level*/) {}
+    virtual void UnloadMovieNum(int /*level*/) {}
+    // Reads a file the movie refers to by a relative path; false when refused or missing.
+    virtual bool ReadLocalFile(const std::string& /*url*/, std::string& /*bytes*/) { return false; }
+    // Mouse and keyboard state.
+    virtual void MousePosition(double& x, double& y) { x = y = 0; }
+    virtual bool KeyDown(int /*code*/) { return false; }
+    virtual int LastKeyCode() { return 0; }
+    virtual int LastKeyAscii() { return 0; }
+    virtual void StageSize(double& w, double& h) { w = 550, h = 400; }
+    // The clip whose keyboard focus Selection reports, or nullptr.
+    virtual IClip* Focus() { return nullptr; }
+    virtual void SetFocus(IClip* /*clip*/) {}
+    virtual void SetQuality(const std::string& /*q*/) {}
+    virtual std::string Quality() { return "HIGH"; }
+    virtual void StopSounds() {}
+    virtual void ShowMouse(bool /*show*/) {}
+};
+
+} // namespace sonavel::avm1

@@ -1,0 +1,63 @@
+#pragma once
+// The action interpreter's per-call state. Internal to engine/avm1.
+
+#include <vector>
+
+#include "engine/avm1/vm.h"
+
+namespace sonavel::avm1 {
+
+struct TVm::TFrameState {
+    TCode Code;
+    size_t Pc = 0;
+    size_t End = 0;
+    TConstantPool Pool;
+    std::vector<TScopeEntry> Scope; // outermost first; with-objects are pushed on top
+    TObject* Locals = nullptr;      // a function's activation object; nullptr in timeline code
+    size_t TargetIndex = 0;         // the scope entry SetTarget replaces
+    TObject* BaseTarget = nullptr;  // the timeline the block or function belongs to
+    TObject* Target = nullptr;      // the current target (SetTarget, tellTarget)
+    TValue This;
+    std::vector<TValue> Registers;
+    int Version = 10;
+    TObject* Callee = nullptr;
+    TObject* SuperProto = nullptr;
+    std::vector<TValue>* Args = nullptr;
+    bool SuppressThis = false;
+    bool IsFunction = false;
+    size_t StackBase = 0;
+    TValue ReturnValue;
+    bool Returned = false;
+    TFrameState* Parent = nullptr;
+};
+
+class TInterpreter {
+public:
+    explicit TInterpreter(TVm& vm) : FVm(vm) {}
+    // Runs frame.Code from frame.Pc up to frame.End (or a Return / unwind).
+    void Run(TVm::TFrameState& frame);
+
+    TValue GetVariable(TVm::TFrameState& f, const std::string& name);
+    void SetVariable(TVm::TFrameState& f, const std::string& name, const TValue& value);
+    TObject* ResolvePath(TVm::TFrameState& f, const std::string& path);
+
+    TObject* SuperObject(TVm::TFrameState& f);
+    TObject* ArgumentsObject(TVm::TFrameState& f);
+
+private:
+    void RunRange(TVm::TFrameState& f, size_t begin, size_t end);
+    TValue Pop();
+    void Push(TValue v) { Stack().push_back(std::move(v)); }
+    std::vector<TValue>& Stack();
+    TValue LookupScope(TVm::TFrameState& f, const std::string& name, bool& found);
+    void DefineFunction(TVm::TFrameState& f, const uint8_t* p, size_t len, bool v2, size_t bodyStart);
+    void DoTry(TVm::TFrameState& f, const uint8_t* p, size_t len, size_t after);
+    void CallFrameActions(TVm::TFrameState& f, const TValue& frame);
+    TValue GetUrlAction(TVm::TFrameState& f, const std::string& url, const std::string& target, int method, bool loadTarget,
+                        bool loadVars);
+    TVm& FVm;
+    size_t FStackBase = 0;
+    TVm::TFrameState* FFrame = nullptr;
+};
+
+} // namespace sonavel::avm1

@@ -1,0 +1,86 @@
+#include "engine/avm1/object.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/avm1/vm.h"
+
+namespace sonavel::avm1 {
+
+namespace {
+std::string Key(const TVm& vm, std::string_view name) {
+    std::string k(name);
+    if (!vm.CaseSensitive())
+        for (char& c : k) c = char(std::tolower((unsigned char)c));
+    return k;
+}
+} // namespace
+
+TObject::TObject(TVm& vm, TObject* proto, TObjectClass cls) : FVm(vm), FClass(cls), FProto(proto) {}
+
+TProperty* TObject::FindOwn(std::string_view name) {
+    if (FProps.empty()) return nullptr;
+    auto it = FIndex.find(Key(FVm, name));
+    if (it == FIndex.end()) return nullptr;
+    return &FProps[it->second];
+}
+
+TProperty& TObject::SetOwn(std::string_view name, TValue value, uint8_t flags) {
+    std::string k = Key(FVm, name);
+    auto it = FIndex.find(k);
+    if (it != FIndex.end()) {
+        TProperty& p = FProps[it->second];
+        p.Value = std::move(value);
+        return p;
+    }
+    FIndex.emplace(std::move(k), uint32_t(FProps.size()));
+    FProps.push_back(TProperty{std::string(name), std::move(value), flags, nullptr, nullptr, false});
+    FDead.push_back(false);
+    return FProps.back();
+}
+
+void TObject::Define(std::string_view name, TValue value, uint8_t flags) {
+    TProperty& p = SetOwn(name, std::move(value), flags);
+    p.Flags = flags;
+    p.Virtual = false;
+    p.Getter = p.Setter = nullptr;
+}
+
+bool TObject::DeleteOwn(std::string_view name) {
+    auto it = FIndex.find(Key(FVm, name));
+    if (it == FIndex.end()) return false;
+    uint32_t idx = it->second;
+    if (FProps[idx].Flags & pfDontDelete) return false;
+    FIndex.erase(it);
+    FDead[idx] = true;
+    FProps[idx].Value = TValue();
+    FRemoved++;
+    if (FRemoved > 16 && FRemoved * 2 > FProps.size()) Rehash();
+    return true;
+}
+
+void TObject::Rehash() {
+    std::vector<TProperty> live;
+    live.reserve(FProps.size() - FRemoved);
+    for (size_t i = 0; i < FProps.size(); ++i)
+        if (!FDead[i]) live.push_back(std::move(FProps[i]));
+    FProps = std::move(live);
+    FDead.assign(FProps.size(), false);
+    FRemoved = 0;
+    FIndex.clear();
+    for (uint32_t i = 0; i < FProps.size(); ++i) FIndex.emplace(Key(FVm, FProps[i].Name), i);
+}
+
+void TObject::ForEachOwn(const std::function<void(TProperty&)>& fn) {
+    for (size_t i = 0; i < FProps.size(); ++i)
+        if (!FDead[i]) fn(FProps[i]);
+}
+
+std::vector<std::string> TObject::OwnNames(bool includeHidden) const {
+    std::vector<std::string> out;
+    for (size_t i = FProps.size(); i-- > 0;)
+        if (!FDead[i] && (includeHidden || !(FProps[i].Flags & pfDontEnum))) out.push_back(FProps[i].Name);
+    return out;
+}
+
+} // namespace sonavel::avm1

@@ -1,0 +1,595 @@
+#include "engine/avm1/vm.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/diagnostics.h"
+
+namespace sonavel::avm1 {
+
+namespace {
+// Flash Player gives up on getter/setter chains well before the call limit; the nested call
+// simply yields undefined and the script goes on.
+constexpr int kMaxVirtualNesting = 65;
+// Upper bound on live objects, so a runaway script cannot take the machine's memory.
+constexpr size_t kMaxObjects = 4'000'000;
+int gVirtualNesting = 0;
+} // namespace
+
+const char* ClipPropertyName(int index) {
+    static const char* names[] = {"_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes",
+                                  "_alpha", "_visible", "_width", "_height", "_rotation", "_target",
+                                  "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
+                                  "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
+    return index >= 0 && index < cpCount ? names[index] : "";
+}
+
+int ClipPropertyIndex(std::string_view name) {
+    if (name.size() < 2 || name[0] != '_') return -1;
+    for (int i = 0; i < cpCount; ++i) {
+        const char* n = ClipPropertyName(i);
+        if (std::strlen(n) != name.size()) continue;
+        bool eq = true;
+        for (size_t k = 0; k < name.size() && eq; ++k) eq = std::tolower((unsigned char)name[k]) == n[k];
+        if (eq) return i;
+    }
+    return -1;
+}
+
+TVm::TVm(int swfVersion, IHost* host) : FVersion(swfVersion), FHost(host) {
+    static IHost nullHost;
+    if (!FHost) FHost = &nullHost;
+    InstallBuiltins();
+}
+
+TVm::~TVm() = default;
+
+void TVm::InstallBuiltins() {
+    ObjectProto = NewObject(nullptr);
+    FunctionProto = NewObject(ObjectProto);
+    Global = NewObject(ObjectProto);
+    InstallObjectAndFunction(*this);
+    InstallArray(*this);
+    InstallString(*this);
+    InstallNumberBoolean(*this);
+    InstallMath(*this);
+    InstallDate(*this);
+    InstallError(*this);
+    InstallAsBroadcaster(*this);
+    InstallGlobals(*this);
+    InstallMovieClip(*this);
+    InstallInput(*this);
+    InstallGeom(*this);
+}
+
+const TValue& TVm::Arg(const std::vector<TValue>& args, size_t i) {
+    static const TValue undefinedValue;
+    return i < args.size() ? args[i] : undefinedValue;
+}
+
+TObject* TVm::DefineNative(TObject* on, std::string_view name, TNativeFn fn, uint8_t flags) {
+    TObject* f = NewFunction(fn);
+    on->Define(name, f, flags);
+    return f;
+}
+
+// ---------------------------------------------------------------- heap
+
+TObject* TVm::NewObject(TObject* proto) {
+    if (FHeap.size() >= kMaxObjects && FUnwind == TUnwind::uwNone) Abort("script stopped: too many objects");
+    FHeap.push_back(std::make_unique<TObject>(*this, proto));
+    return FHeap.back().get();
+}
+
+TObject* TVm::NewArray(const std::vector<TValue>& items) {
+    TObject* a = NewObject(ArrayProto);
+    a->SetClass(TObjectClass::ocArray);
+    for (size_t i = 0; i < items.size(); ++i) a->SetOwn(std::to_string(i), items[i]);
+    a->ArrayLength = uint32_t(items.size());
+    return a;
+}
+
+TObject* TVm::NewFunction(TNativeFn fn, TObject* prototypeObject) {
+    TObject* f = NewObject(FunctionProto);
+    f->SetClass(TObjectClass::ocFunction);
+    f->Native = fn;
+    if (prototypeObject) {
+        f->Define("prototype", prototypeObject, pfDontEnum | pfDontDelete);
+        prototypeObject->Define("constructor", f, pfDontEnum);
+    }
+    return f;
+}
+
+TObject* TVm::NewScriptFunction(std::shared_ptr<TScriptFunction> fn) {
+    TObject* f = NewObject(FunctionProto);
+    f->SetClass(TObjectClass::ocFunction);
+    f->Script = std::move(fn);
+    TObject* proto = NewObject(ObjectProto);
+    proto->Define("constructor", f, pfDontEnum);
+    f->Define("prototype", proto, pfDontEnum);
+    return f;
+}
+
+TObject* TVm::NewClipObject(IClip* clip, TObject* proto) {
+    TObject* o = NewObject(proto);
+    o->SetClass(TObjectClass::ocClip);
+    o->Clip = clip;
+    return o;
+}
+
+TObject* TVm::NewError(const std::string& message) {
+    TObject* e = NewObject(ErrorProto);
+    e->SetClass(TObjectClass::ocError);
+    e->SetOwn("message", message);
+    return e;
+}
+
+IClip* TVm::AsClip(const TValue& v) {
+    TObject* o = v.Object();
+    return o && o->Class() == TObjectClass::ocClip ? o->Clip : nullptr;
+}
+
+void TVm::Abort(const std::string& why) {
+    if (FUnwind != TUnwind::uwAbort) ReportOnce("avm1:" + why, why);
+    FUnwind = TUnwind::uwAbort;
+}
+
+bool TVm::CheckTime() {
+    if (FUnwind == TUnwind::uwAbort) return false;
+    if ((++FTimeCheck & 0xfff) != 0) return true;
+    if (!FInBlock) return true;
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - FBlockStart).count();
+    if (elapsed > FLimits.TimeoutSeconds) {
+        Abort("script stopped: it ran longer than " + NumberToString(FLimits.TimeoutSeconds) + " seconds");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- conversions
+
+TValue TVm::ToPrimitive(const TValue& v, bool hintString) {
+    TObject* o = v.Object();
+    if (!o) return v;
+    if (o->Class() == TObjectClass::ocClip) return TargetPathOf(o->Clip, true);
+    const char* first = hintString ? "toString" : "valueOf";
+    const char* second = hintString ? "valueOf" : "toString";
+    for (const char* name : {first, second}) {
+        TValue fn = GetMember(o, name);
+        if (TObject* f = fn.Object(); f && f->IsFunction()) {
+            TValue r = Call(fn, o, {});
+            if (FUnwind != TUnwind::uwNone) return TValue();
+            if (r.IsPrimitive()) return r;
+            if (!hintString && name == first) continue;
+            return r;
+        }
+    }
+    if (o->IsFunction()) return TValue("[type Function]");
+    return TValue("[type Object]");
+}
+
+double TVm::ToNumber(const TValue& v) {
+    switch (v.Kind()) {
+    case TValueKind::vkUndefined:
+    case TValueKind::vkNull: return FVersion >= 7 ? std::nan("") : 0.0;
+    case TValueKind::vkBoolean: return v.Bool() ? 1 : 0;
+    case TValueKind::vkNumber: return v.Number();
+    case TValueKind::vkString: return StringToNumber(v.String(), FVersion);
+    case TValueKind::vkObject: {
+        TObject* o = v.Object();
+        if (o->Class() == TObjectClass::ocClip) return std::nan("");
+        TValue fn = GetMember(o, "valueOf");
+        if (TObject* f = fn.Object(); f && f->IsFunction()) {
+            TValue r = Call(fn, o, {});
+            if (r.IsObject()) return std::nan("");
+            return ToNumber(r);
+        }
+        return std::nan("");
+    }
+    }
+    return 0;
+}
+
+std::string TVm::ToString(const TValue& v) {
+    switch (v.Kind()) {
+    case TValueKind::vkUndefined: return FVersion >= 7 ? "undefined" : "";
+    case TValueKind::vkNull: return "null";
+    case TValueKind::vkBoolean: return v.Bool() ? "true" : "false";
+    case TValueKind::vkNumber: return NumberToString(v.Number());
+    case TValueKind::vkString: return v.String();
+    case TValueKind::vkObject: {
+        TObject* o = v.Object();
+        if (o->Class() == TObjectClass::ocClip) return TargetPathOf(o->Clip, true);
+        TValue fn = GetMember(o, "toString");
+        if (TObject* f = fn.Object(); f && f->IsFunction()) {
+            TValue r = Call(fn, o, {});
+            if (FUnwind != TUnwind::uwNone) return "";
+            if (r.IsObject()) return r.Object()->IsFunction() ? "[type Function]" : "[type Object]";
+            return ToString(r);
+        }
+        return o->IsFunction() ? "[type Function]" : "[type Object]";
+    }
+    }
+    return "";
+}
+
+TObject* TVm::ToObject(const TValue& v) {
+    switch (v.Kind()) {
+    case TValueKind::vkUndefined:
+    case TValueKind::vkNull: return nullptr;
+    case TValueKind::vkObject: return v.Object();
+    case TValueKind::vkBoolean: {
+        TObject* o = NewObject(BooleanProto);
+        o->SetClass(TObjectClass::ocBoolean);
+        o->Primitive = v;
+        return o;
+    }
+    case TValueKind::vkNumber: {
+        TObject* o = NewObject(NumberProto);
+        o->SetClass(TObjectClass::ocNumber);
+        o->Primitive = v;
+        return o;
+    }
+    case TValueKind::vkString: {
+        TObject* o = NewObject(StringProto);
+        o->SetClass(TObjectClass::ocString);
+        o->Primitive = v;
+        o->Define("length", double(Utf16Length(v.String())), pfDontEnum | pfDontDelete | pfReadOnly);
+        return o;
+    }
+    }
+    return nullptr;
+}
+
+std::string TVm::TypeOf(const TValue& v) {
+    if (TObject* o = v.Object()) {
+        if (o->Class() == TObjectClass::ocClip) return o->Clip && !o->Clip->IsMovieClip() ? "object" : "movieclip";
+        return o->IsFunction() && o->Class() != TObjectClass::ocSuper ? "function" : "object";
+    }
+    return PrimitiveTypeName(v.Kind());
+}
+
+// ---------------------------------------------------------------- properties
+
+static bool IsArrayIndex(std::string_view name, uint32_t& index) {
+    if (name.empty() || name.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (name.size() > 1 && name[0] == '0') return false;
+    if (v >= 0xffffffffull) return false;
+    index = uint32_t(v);
+    return true;
+}
+
+TProperty* TVm::FindProperty(TObject* obj, std::string_view name, TObject** owner) {
+    int guard = 0;
+    for (TObject* o = obj; o && guard < 256; o = o->Proto(), ++guard) {
+        if (TProperty* p = o->FindOwn(name)) {
+            if (owner) *owner = o;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+TValue TVm::GetMember(TObject* obj, std::string_view name) {
+    if (!obj) return TValue();
+    if (obj->Class() == TObjectClass::ocSuper) {
+        // super.x looks the member up from the super prototype but calls with the real this.
+        TObject* start = obj->SuperProto ? obj->SuperProto->Proto() : nullptr;
+        TObject* owner = nullptr;
+        TProperty* p = FindProperty(start, name, &owner);
+        if (!p) return TValue();
+        if (p->Virtual) return p->Getter ? Call(p->Getter, obj->SuperThis, {}) : TValue();
+        return p->Value;
+    }
+    if (name.size() == 9 && (CaseSensitive() ? name == "__proto__" : ClipPropertyIndex(name) < 0 &&
+                                                                             [&] {
+                                                                                 std::string l(name);
+                                                                                 for (char& c : l) c = char(std::tolower((unsigned char)c));
+                                                                                 return l == "__proto__";
+                                                                             }())) {
+        if (!obj->HasProtoProperty()) return TValue();
+        return obj->Proto() ? TValue(obj->Proto()) : TValue();
+    }
+    if (obj->Class() == TObjectClass::ocArray && name == "length") return double(obj->ArrayLength);
+    if (obj->Class() == TObjectClass::ocClip && obj->Clip) {
+        if (TProperty* own = obj->FindOwn(name)) {
+            if (own->Virtual) return own->Getter ? Call(own->Getter, obj, {}) : TValue();
+            return own->Value;
+        }
+        if (IClip* child = obj->Clip->ChildByName(name, CaseSensitive())) return child->Object();
+        int idx = ClipPropertyIndex(name);
+        if (idx >= 0) return obj->Clip->GetProperty(TClipProperty(idx));
+        if (name.size() > 6 && name.substr(0, 6) == "_level") {
+            IClip* lvl = FHost->LevelClip(std::atoi(std::string(name.substr(6)).c_str()));
+            return lvl ? TValue(lvl->Object()) : TValue();
+        }
+        std::string lower(name);
+        for (char& c : lower) c = char(std::tolower((unsigned char)c));
+        if (lower == "_root") return obj->Clip->Root() ? TValue(obj->Clip->Root()->Object()) : TValue();
+        if (lower == "_parent") return obj->Clip->Parent() ? TValue(obj->Clip->Parent()->Object()) : TValue();
+        if (lower == "_global") return Global;
+    }
+    TObject* owner = nullptr;
+    TProperty* p = FindProperty(obj, name, &owner);
+    if (!p) {
+        // __resolve is asked for missing properties.
+        if (name != "__resolve") {
+            TProperty* r = FindProperty(obj, "__resolve");
+            if (r && !r->Virtual) {
+                if (TObject* f = r->Value.Object(); f && f->IsFunction()) return Call(f, obj, {TValue(std::string(name))});
+            }
+        }
+        return TValue();
+    }
+    if (p->Virtual) {
+        if (!p->Getter) return TValue();
+        if (gVirtualNesting >= kMaxVirtualNesting) return TValue();
+        TObject* getter = p->Getter;
+        gVirtualNesting++;
+        TValue r = Call(getter, obj, {});
+        gVirtualNesting--;
+        return r;
+    }
+    return p->Value;
+}
+
+TValue TVm::GetMember(const TValue& v, std::string_view name) {
+    if (TObject* o = v.Object()) return GetMember(o, name);
+    if (v.IsString() && name == "length") return double(Utf16Length(v.String()));
+    if (v.IsNullish()) return TValue();
+    TObject* proto = v.IsString() ? StringProto : v.IsNumber() ? NumberProto : BooleanProto;
+    TProperty* p = FindProperty(proto, name);
+    if (!p) return TValue();
+    if (p->Virtual) return p->Getter ? Call(p->Getter, v, {}) : TValue();
+    return p->Value;
+}
+
+void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
+    if (!obj) return;
+    if (obj->Class() == TObjectClass::ocSuper) return;
+    if (name.size() == 9) {
+        std::string l(name);
+        if (!CaseSensitive())
+            for (char& c : l) c = char(std::tolower((unsigned char)c));
+        if (l == "__proto__") {
+            obj->SetProto(value.Object());
+            return;
+        }
+    }
+    if (obj->Class() == TObjectClass::ocClip && obj->Clip && !obj->FindOwn(name)) {
+        int idx = ClipPropertyIndex(name);
+        if (idx >= 0) {
+            if (idx == cpName) obj->Clip->SetName(ToString(value));
+            else obj->Clip->SetProperty(TClipProperty(idx), ToNumber(value), value);
+            return;
+        }
+    }
+    if (obj->Class() == TObjectClass::ocArray) {
+        if (name == "length") {
+            double n = ToNumber(value);
+            if (!(n >= 0) || n > 4294967295.0) return;
+            uint32_t newLen = uint32_t(n);
+            for (uint32_t i = newLen; i < obj->ArrayLength; ++i) obj->DeleteOwn(std::to_string(i));
+            obj->ArrayLength = newLen;
+            return;
+        }
+        uint32_t index;
+        if (IsArrayIndex(name, index) && index >= obj->ArrayLength) obj->ArrayLength = index + 1;
+    }
+    // Watchers see the old and new value and decide what is stored.
+    TValue stored = value;
+    if (!obj->Watches().empty()) {
+        for (size_t i = 0; i < obj->Watches().size(); ++i) {
+            auto& w = obj->Watches()[i];
+            bool match = CaseSensitive() ? w.Name == name : [&] {
+                if (w.Name.size() != name.size()) return false;
+                for (size_t k = 0; k < name.size(); ++k)
+                    if (std::tolower((unsigned char)w.Name[k]) != std::tolower((unsigned char)name[k])) return false;
+                return true;
+            }();
+            if (!match || !w.Callback) continue;
+            TObject* cb = w.Callback;
+            TValue userData = w.UserData;
+            TValue old;
+            if (TProperty* p = obj->FindOwn(name); p && !p->Virtual) old = p->Value;
+            if (gVirtualNesting >= kMaxVirtualNesting) return;
+            // While the watcher runs, a nested set of the same name does not call it again.
+            obj->Watches()[i].Callback = nullptr;
+            gVirtualNesting++;
+            stored = Call(cb, obj, {TValue(std::string(name)), old, value, userData});
+            gVirtualNesting--;
+            for (auto& w2 : obj->Watches())
+                if (w2.Name == std::string(name) && !w2.Callback) w2.Callback = cb;
+            break;
+        }
+    }
+    TObject* owner = nullptr;
+    TProperty* p = FindProperty(obj, name, &owner);
+    if (p && p->Virtual) {
+        if (p->Setter) {
+            if (gVirtualNesting >= kMaxVirtualNesting) return;
+            TObject* setter = p->Setter;
+            gVirtualNesting++;
+            Call(setter, obj, {stored});
+            gVirtualNesting--;
+        }
+        return;
+    }
+    if (p && owner == obj) {
+        if (p->Flags & pfReadOnly) return;
+        p->Value = stored;
+        return;
+    }
+    obj->SetOwn(name, stored);
+}
+
+bool TVm::HasProperty(TObject* obj, std::string_view name) {
+    if (!obj) return false;
+    if (obj->Class() == TObjectClass::ocArray && name == "length") return true;
+    if (obj->Class() == TObjectClass::ocClip && obj->Clip) {
+        if (obj->Clip->ChildByName(name, CaseSensitive())) return true;
+        if (ClipPropertyIndex(name) >= 0) return true;
+    }
+    if (name == "__proto__") return obj->HasProtoProperty();
+    return FindProperty(obj, name) != nullptr;
+}
+
+bool TVm::DeleteMember(TObject* obj, std::string_view name) {
+    if (!obj) return false;
+    if (name == "__proto__") {
+        if (!obj->HasProtoProperty()) return false;
+        obj->DeleteProtoProperty();
+        return true;
+    }
+    return obj->DeleteOwn(name);
+}
+
+std::vector<std::string> TVm::EnumerableNames(TObject* obj) {
+    std::vector<std::string> out;
+    std::vector<TObject*> seen;
+    auto contains = [&](const std::string& n) {
+        for (auto& s : out) {
+            if (CaseSensitive() ? s == n : s.size() == n.size() && [&] {
+                for (size_t k = 0; k < n.size(); ++k)
+                    if (std::tolower((unsigned char)s[k]) != std::tolower((unsigned char)n[k])) return false;
+                return true;
+            }())
+                return true;
+        }
+        return false;
+    };
+    int guard = 0;
+    for (TObject* o = obj; o && guard < 256; o = o->Proto(), ++guard) {
+        if (o->Class() == TObjectClass::ocClip && o->Clip) {
+            auto children = o->Clip->Children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                std::string n = (*it)->Name();
+                if (!n.empty() && !contains(n)) out.push_back(n);
+            }
+        }
+        std::vector<std::string> hidden = o->OwnNames(true);
+        for (auto& n : hidden) {
+            const TProperty* p = o->FindOwn(n);
+            if (contains(n)) continue;
+            if (p && (p->Flags & pfDontEnum)) {
+                // A hidden property still hides the same name further up the chain.
+                continue;
+            }
+            out.push_back(n);
+        }
+    }
+    return out;
+}
+
+bool TVm::InstanceOf(TObject* obj, TObject* ctor) {
+    if (!obj || !ctor) return false;
+    TValue protoValue = GetMember(ctor, "prototype");
+    TObject* proto = protoValue.Object();
+    if (!proto) return false;
+    int guard = 0;
+    for (TObject* o = obj->Proto(); o && guard < 256; o = o->Proto(), ++guard) {
+        if (o == proto) return true;
+        // Interfaces named by ImplementsOp count too.
+        for (TObject* ifc : o->Interfaces) {
+            if (ifc == ctor) return true;
+            // Interfaces may extend others.
+            TValue ip = GetMember(ifc, "prototype");
+            if (TObject* ipo = ip.Object())
+                for (TObject* sub : ipo->Interfaces)
+                    if (sub == ctor) return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- calls
+
+TValue TVm::Call(const TValue& fn, const TValue& thisValue, std::vector<TValue> args, TObject* superProto) {
+    TObject* f = fn.Object();
+    if (!f || FUnwind != TUnwind::uwNone) return TValue();
+    if (f->Native) {
+        TObject* thisObj = thisValue.Object();
+        if (!thisObj && !thisValue.IsNullish()) thisObj = ToObject(thisValue);
+        if (FDepth >= FLimits.MaxDepth) {
+            Abort("script stopped: more than " + std::to_string(FLimits.MaxDepth) + " nested calls");
+            return TValue();
+        }
+        FDepth++;
+        TValue r = f->Native(*this, thisObj, args, f);
+        FDepth--;
+        return r;
+    }
+    if (f->Script) return RunFunction(f, thisValue, args, superProto);
+    return TValue();
+}
+
+TValue TVm::CallMethod(const TValue& objValue, std::string_view name, std::vector<TValue> args) {
+    TObject* obj = objValue.Object();
+    if (!obj) {
+        if (objValue.IsNullish()) return TValue();
+        TValue fn = GetMember(objValue, name);
+        return Call(fn, objValue, std::move(args));
+    }
+    TObject* owner = nullptr;
+    TValue fn = GetMember(obj, name);
+    FindProperty(obj, name, &owner);
+    return Call(fn, obj, std::move(args), owner ? owner : obj->Proto());
+}
+
+TValue TVm::Construct(const TValue& ctorValue, std::vector<TValue> args) {
+    TObject* ctor = ctorValue.Object();
+    if (!ctor || !ctor->IsFunction()) return TValue();
+    TValue protoValue = GetMember(ctor, "prototype");
+    TObject* obj = NewObject(protoValue.Object());
+    obj->Define("__constructor__", ctor, pfDontEnum);
+    if (FVersion < 7) obj->Define("constructor", ctor, pfDontEnum);
+    if (ctor->NativeConstruct) {
+        if (FDepth >= FLimits.MaxDepth) {
+            Abort("script stopped: more than " + std::to_string(FLimits.MaxDepth) + " nested calls");
+            return TValue();
+        }
+        FDepth++;
+        TValue r = ctor->NativeConstruct(*this, obj, args, ctor);
+        FDepth--;
+        if (r.IsObject()) return r;
+        return obj;
+    }
+    Call(ctor, obj, std::move(args), protoValue.Object());
+    return obj;
+}
+
+IClip* TVm::RootClip() { return FHost->LevelClip(0); }
+
+std::string TVm::TargetPathOf(IClip* clip, bool dotSyntax) {
+    if (!clip) return dotSyntax ? "" : "";
+    std::vector<std::string> names;
+    IClip* c = clip;
+    int level = -1;
+    int guard = 0;
+    while (c && guard++ < 1000) {
+        if (c->Level() >= 0 && !c->Parent()) {
+            level = c->Level();
+            break;
+        }
+        if (!c->Parent()) break;
+        names.push_back(c->Name());
+        c = c->Parent();
+    }
+    std::string out;
+    if (dotSyntax) {
+        out = "_level" + std::to_string(level < 0 ? 0 : level);
+        for (auto it = names.rbegin(); it != names.rend(); ++it) out += "." + *it;
+    } else {
+        if (level > 0) out = "_level" + std::to_string(level);
+        for (auto it = names.rbegin(); it != names.rend(); ++it) out += "/" + *it;
+        if (out.empty()) out = "/";
+    }
+    return out;
+}
+
+} // namespace sonavel::avm1

@@ -1,0 +1,215 @@
+#pragma once
+// The AVM1 virtual machine: the heap of objects, the global object and built-in classes, value
+// conversions that may call script, property access along prototype chains, calls, and running
+// action blocks (DoAction, DoInitAction, button and clip event actions) with bounded depth and time.
+// Single-threaded: everything runs on the player's thread.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/avm1/host.h"
+#include "engine/avm1/object.h"
+#include "engine/avm1/value.h"
+
+namespace sonavel::avm1 {
+
+using TCode = std::shared_ptr<const std::vector<uint8_t>>;
+using TConstantPool = std::shared_ptr<std::vector<std::string>>;
+
+struct TScopeEntry {
+    TObject* Object;
+    bool IsTarget; // a timeline's scope: undeclared variables land here
+};
+
+struct TScriptFunction {
+    TCode Code;
+    size_t Start = 0, Length = 0;
+    std::string Name;
+    struct TParam {
+        uint8_t Register = 0;
+        std::string Name;
+    };
+    std::vector<TParam> Params;
+    bool IsFunction2 = false;
+    uint8_t RegisterCount = 0;
+    uint16_t Flags = 0;
+    std::vector<TScopeEntry> Scope; // captured chain, outermost first
+    TConstantPool Pool;
+    int SwfVersion = 10;
+    TObject* BaseClip = nullptr; // the timeline the function was defined on
+};
+
+// The limits a movie may set with ScriptLimits.
+struct TScriptLimits {
+    int MaxDepth = 256;
+    double TimeoutSeconds = 15;
+};
+
+enum class TUnwind : uint8_t { uwNone, uwThrow, uwAbort };
+
+class TVm {
+public:
+    TVm(int swfVersion, IHost* host);
+    ~TVm();
+    TVm(const TVm&) = delete;
+    TVm& operator=(const TVm&) = delete;
+
+    int Version() const { return FVersion; }
+    bool CaseSensitive() const { return FVersion >= 7; }
+    IHost& Host() { return *FHost; }
+    void SetLimits(const TScriptLimits& limits) { FLimits = limits; }
+    const TScriptLimits& Limits() const { return FLimits; }
+
+    // Runs one block of actions with `target` as the timeline (its clip object), e.g. a frame's DoAction.
+    // Returns after the block ends, throws out uncaught (reported through trace like Flash Player's
+    // debug output is not), or is stopped by a limit.
+    void RunBlock(TCode code, size_t start, size_t length, TObject* target, int swfVersion);
+    void RunBlock(std::span<const uint8_t> bytes, TObject* target, int swfVersion);
+
+    // Timers (setInterval, setTimeout) due by `nowMs`; called by the host once per frame or tick.
+    void RunTimers(double nowMs);
+
+    // --- heap ---
+    TObject* NewObject(TObject* proto);
+    TObject* NewObject() { return NewObject(ObjectProto); }
+    TObject* NewArray(const std::vector<TValue>& items = {});
+    TObject* NewFunction(TNativeFn fn, TObject* prototypeObject = nullptr);
+    TObject* NewScriptFunction(std::shared_ptr<TScriptFunction> fn);
+    // A display object's script object, with the class prototype the host picks.
+    TObject* NewClipObject(IClip* clip, TObject* proto);
+    TObject* NewError(const std::string& message);
+    size_t ObjectCount() const { return FHeap.size(); }
+
+    // --- conversions ---
+    TValue ToPrimitive(const TValue& v, bool hintString = false);
+    double ToNumber(const TValue& v);
+    std::string ToString(const TValue& v);
+    bool ToBoolean(const TValue& v) const { return ToBooleanPrimitive(v, FVersion); }
+    TObject* ToObject(const TValue& v); // nullptr for undefined/null
+    std::string TypeOf(const TValue& v);
+    int32_t ToInt(const TValue& v) { return ToInt32(ToNumber(v)); }
+
+    // --- properties ---
+    TValue GetMember(TObject* obj, std::string_view name);
+    TValue GetMember(const TValue& v, std::string_view name);
+    void SetMember(TObject* obj, std::string_view name, const TValue& value);
+    bool HasProperty(TObject* obj, std::string_view name);
+    bool DeleteMember(TObject* obj, std::string_view name);
+    // Property lookup along the chain; `owner` receives where it was found.
+    TProperty* FindProperty(TObject* obj, std::string_view name, TObject** owner = nullptr);
+    // Names for for-in: own first then inherited, enumerable only, newest first.
+    std::vector<std::string> EnumerableNames(TObject* obj);
+    bool InstanceOf(TObject* obj, TObject* ctor);
+
+    // --- calls ---
+    TValue Call(const TValue& fn, const TValue& thisValue, std::vector<TValue> args, TObject* superProto = nullptr);
+    TValue CallMethod(const TValue& obj, std::string_view name, std::vector<TValue> args);
+    TValue Construct(const TValue& ctor, std::vector<TValue> args);
+
+    // --- unwinding ---
+    TUnwind Unwinding() const { return FUnwind; }
+    void Throw(const TValue& v) { FUnwind = TUnwind::uwThrow; FThrown = v; }
+    // Stops every script now (a limit was hit); `why` goes once to standard error.
+    void Abort(const std::string& why);
+    TValue TakeThrown() { FUnwind = TUnwind::uwNone; return std::move(FThrown); }
+    bool Aborted() const { return FUnwind == TUnwind::uwAbort; }
+
+    // --- clips ---
+    TObject* ClipObject(IClip* clip) { return clip ? clip->Object() : nullptr; }
+    static IClip* AsClip(const TValue& v);
+    // A target path (slash or dot syntax, _root, _parent, _levelN) from `base`; nullptr if none.
+    TObject* ResolveTarget(TObject* base, const std::string& path);
+    std::string TargetPathOf(IClip* clip, bool dotSyntax);
+    IClip* RootClip(); // _level0
+
+    void TraceLine(const std::string& s) { FHost->Trace(s); }
+
+    // --- built-in classes ---
+    TObject* Global = nullptr;
+    TObject* ObjectProto = nullptr;
+    TObject* FunctionProto = nullptr;
+    TObject* ArrayProto = nullptr;
+    TObject* StringProto = nullptr;
+    TObject* NumberProto = nullptr;
+    TObject* BooleanProto = nullptr;
+    TObject* DateProto = nullptr;
+    TObject* ErrorProto = nullptr;
+    TObject* MovieClipProto = nullptr;
+    TObject* ButtonProto = nullptr;
+    TObject* TextFieldProto = nullptr;
+    TObject* ObjectCtor = nullptr;
+    TObject* FunctionCtor = nullptr;
+    TObject* ArrayCtor = nullptr;
+    // Registered classes (Object.registerClass) by export name.
+    std::map<std::string, TObject*> RegisteredClasses;
+
+    // Current script state, visible to built-ins.
+    TObject* CurrentTarget(); // the timeline the running code addresses
+    int CallDepth() const { return FDepth; }
+    // Runs when a limit was hit, so a caller loop can stop early.
+    bool CheckTime();
+
+    // Helper for built-ins: the n-th argument or undefined.
+    static const TValue& Arg(const std::vector<TValue>& args, size_t i);
+    // A native function stored as a dontEnum property.
+    TObject* DefineNative(TObject* on, std::string_view name, TNativeFn fn, uint8_t flags = pfDontEnum);
+
+    // The operand stack, shared by every block that runs (a block may leave values for the next).
+    std::vector<TValue> ValueStack;
+
+    struct TTimer {
+        int Id;
+        double NextMs;
+        double IntervalMs;
+        bool Repeat;
+        TValue Target; // function, or object with method name
+        std::string Method;
+        std::vector<TValue> Args;
+    };
+    std::vector<TTimer>& Timers() { return FTimers; }
+    int NextTimerId() { return ++FTimerId; }
+
+    // For interpreter internals.
+    struct TFrameState;
+    TFrameState* CurrentFrame() const { return FFrame; }
+
+private:
+    friend class TInterpreter;
+    void InstallBuiltins();
+    TValue RunFunction(TObject* callee, const TValue& thisValue, std::vector<TValue>& args, TObject* superProto);
+
+    int FVersion;
+    IHost* FHost;
+    TScriptLimits FLimits;
+    std::vector<std::unique_ptr<TObject>> FHeap;
+    TUnwind FUnwind = TUnwind::uwNone;
+    TValue FThrown;
+    int FDepth = 0;
+    std::chrono::steady_clock::time_point FBlockStart;
+    bool FInBlock = false;
+    uint32_t FTimeCheck = 0;
+    TFrameState* FFrame = nullptr;
+    std::vector<TTimer> FTimers;
+    int FTimerId = 0;
+};
+
+// The built-in class installers (one file each).
+void InstallObjectAndFunction(TVm& vm);
+void InstallArray(TVm& vm);
+void InstallString(TVm& vm);
+void InstallNumberBoolean(TVm& vm);
+void InstallMath(TVm& vm);
+void InstallDate(TVm& vm);
+void InstallError(TVm& vm);
+void InstallGlobals(TVm& vm);
+void InstallMovieClip(TVm& vm);
+void InstallInput(TVm& vm);     // Key, Mouse, Stage, Selection
+void InstallGeom(TVm& vm);      // flash.geom, Color
+void InstallAsBroadcaster(TVm& vm);
+
+} // namespace sonavel::avm1
