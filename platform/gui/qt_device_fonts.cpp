@@ -1,0 +1,231 @@
+#include "platform/gui/qt_device_fonts.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QString>
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/diagnostics.h"
+
+namespace sonavel::platform {
+namespace {
+
+constexpr double kEm = 1024; // outlines are taken at this pixel size: 1024 units per em
+
+QString Trimmed(const std::string& s) { return QString::fromStdString(s).trimmed(); }
+
+bool Installed(const QString& family) {
+    if (family.isEmpty()) return false;
+    const QStringList families = QFontDatabase::families();
+    for (const QString& f : families)
+        if (f.compare(family, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// A Windows or Flash name to the families to try, best first.
+QStringList Candidates(const QString& name) {
+    QString n = name.toLower();
+    if (n == "_sans") return {"DejaVu Sans", "sans-serif"};
+    if (n == "_serif") return {"DejaVu Serif", "serif"};
+    if (n == "_typewriter") return {"DejaVu Sans Mono", "monospace"};
+    if (n == QString::fromUtf8("宋体") || n == "simsun" || n == QString::fromUtf8("新宋体") || n == "nsimsun" ||
+        n == QString::fromUtf8("仿宋") || n == "fangsong" || n == QString::fromUtf8("楷体") || n == "kaiti" ||
+        n == QString::fromUtf8("楷体_gb2312") || n == QString::fromUtf8("仿宋_gb2312") || n == "simkai")
+        return {"AR PL UMing CN", "WenQuanYi Micro Hei"};
+    if (n == QString::fromUtf8("黑体") || n == "simhei" || n == QString::fromUtf8("微软雅黑") ||
+        n == "microsoft yahei" || n == QString::fromUtf8("幼圆") || n == "youyuan")
+        return {"WenQuanYi Micro Hei", "AR PL UMing CN"};
+    if (n == "arial" || n == "helvetica" || n == "verdana" || n == "tahoma" || n == "arial unicode ms" ||
+        n == "lucida sans unicode")
+        return {name, "DejaVu Sans"};
+    if (n == "times new roman" || n == "times" || n == "georgia") return {name, "DejaVu Serif"};
+    if (n == "courier new" || n == "courier") return {name, "DejaVu Sans Mono"};
+    return {name};
+}
+
+QRawFont MakeRaw(const QString& family, bool bold, bool italic) {
+    QFont f(family);
+    f.setPixelSize(int(kEm));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return QRawFont::fromFont(f);
+}
+
+// Cubic Bézier (p0..p3) as two quadratics, close enough for glyph outlines.
+void CubicToQuads(render::TPath& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
+    auto mid = [](QPointF a, QPointF b) { return (a + b) / 2; };
+    QPointF a = mid(p0, p1), b = mid(p1, p2), c = mid(p2, p3);
+    QPointF d = mid(a, b), e = mid(b, c), m = mid(d, e);
+    auto quad = [&](QPointF q0, QPointF q1, QPointF q2, QPointF q3) {
+        QPointF ctrl = (q1 * 3 - q0 + q2 * 3 - q3) / 4;
+        out.QuadTo(ctrl.x(), ctrl.y(), q3.x(), q3.y());
+    };
+    quad(p0, a, d, m);
+    quad(m, e, c, p3);
+}
+
+render::TPath ToPath(const QPainterPath& qp) {
+    render::TPath path;
+    bool open = false;
+    QPointF pen;
+    for (int i = 0; i < qp.elementCount(); ++i) {
+        QPainterPath::Element e = qp.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (open) path.Close();
+            path.MoveTo(e.x, e.y);
+            pen = QPointF(e.x, e.y);
+            open = true;
+            break;
+        case QPainterPath::LineToElement:
+            path.LineTo(e.x, e.y);
+            pen = QPointF(e.x, e.y);
+            break;
+        case QPainterPath::CurveToElement: {
+            if (i + 2 >= qp.elementCount()) break;
+            QPainterPath::Element c2 = qp.elementAt(i + 1), end = qp.elementAt(i + 2);
+            QPointF to(end.x, end.y);
+            CubicToQuads(path, pen, QPointF(e.x, e.y), QPointF(c2.x, c2.y), to);
+            pen = to;
+            i += 2;
+            break;
+        }
+        default: break;
+        }
+    }
+    if (open) path.Close();
+    return path;
+}
+
+struct TFaceFont {
+    QRawFont Raw;
+    QString Family;
+};
+
+class TQtDeviceFace final : public text::TDeviceFace {
+public:
+    TQtDeviceFace(std::vector<TFaceFont> chain) : FChain(std::move(chain)) {}
+
+    std::string FamilyName() const override { return FChain.front().Family.toStdString(); }
+    double UnitsPerEm() const override { return kEm; }
+    double Ascent() const override { return FChain.front().Raw.ascent(); }
+    double Descent() const override { return FChain.front().Raw.descent(); }
+    double Leading() const override { return FChain.front().Raw.leading(); }
+
+    bool Glyph(char32_t cp, text::TGlyphRef& glyph) override {
+        auto it = FCache.find(cp);
+        if (it == FCache.end()) it = FCache.emplace(cp, Load(cp)).first;
+        if (!it->second.Found) return false;
+        glyph.Outline = &it->second.Path;
+        glyph.Advance = it->second.Advance;
+        return true;
+    }
+
+private:
+    struct TCached {
+        render::TPath Path;
+        double Advance = 0;
+        bool Found = false;
+    };
+
+    TCached Load(char32_t cp) {
+        TCached c;
+        char32_t ucs4[1] = {cp};
+        QString s = QString::fromUcs4(ucs4, 1);
+        if (cp == U' ' || cp == 0xA0 || cp == 0x3000) {
+            // Spaces have no outline; every face has them.
+        }
+        for (const TFaceFont& f : FChain) {
+            if (!f.Raw.isValid()) continue;
+            QList<quint32> idx = f.Raw.glyphIndexesForString(s);
+            if (idx.isEmpty() || idx[0] == 0) continue;
+            QList<QPointF> adv = f.Raw.advancesForGlyphIndexes(idx);
+            c.Advance = adv.isEmpty() ? 0 : adv[0].x();
+            c.Path = ToPath(f.Raw.pathForGlyph(idx[0]));
+            c.Found = true;
+            return c;
+        }
+        if (cp >= 0x20) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
+            ReportOnce(std::string("device glyph ") + buf,
+                       std::string("text: no installed font has a glyph for ") + buf + "; nothing is drawn for it");
+        }
+        return c;
+    }
+
+    std::vector<TFaceFont> FChain;
+    std::unordered_map<char32_t, TCached> FCache;
+};
+
+} // namespace
+
+TQtDeviceFonts::TQtDeviceFonts() = default;
+TQtDeviceFonts::~TQtDeviceFonts() = default;
+
+bool TQtDeviceFonts::HasFamily(const std::string& name) const {
+    if (!QGuiApplication::instance()) return false;
+    return Installed(Trimmed(name));
+}
+
+std::string TQtDeviceFonts::ResolveFamily(const std::string& name) const {
+    if (!QGuiApplication::instance()) return {};
+    // A list "A, B" tries each name in turn.
+    const QStringList names = QString::fromStdString(name).split(',', Qt::SkipEmptyParts);
+    for (const QString& one : names) {
+        for (const QString& cand : Candidates(one.trimmed())) {
+            if (Installed(cand)) return cand.toStdString();
+            if (cand == "sans-serif" || cand == "serif" || cand == "monospace") {
+                QFont f(cand);
+                f.setStyleHint(cand == "serif" ? QFont::Serif : cand == "monospace" ? QFont::Monospace : QFont::SansSerif);
+                QString fam = QFontInfo(f).family();
+                if (!fam.isEmpty()) return fam.toStdString();
+            }
+        }
+    }
+    // Not installed: the default sans face, never boxes.
+    for (const char* def : {"DejaVu Sans", "WenQuanYi Micro Hei", "AR PL UMing CN"})
+        if (Installed(def)) return def;
+    QString fam = QFontInfo(QFont()).family();
+    return fam.toStdString();
+}
+
+std::shared_ptr<text::TDeviceFace> TQtDeviceFonts::Face(const std::string& name, bool bold, bool italic) {
+    auto key = std::make_tuple(name, bold, italic);
+    auto it = FFaces.find(key);
+    if (it != FFaces.end()) return it->second;
+    if (!QGuiApplication::instance()) {
+        ReportOnce("device fonts need gui", "text: device fonts need a QGuiApplication; device text is not drawn");
+        return nullptr;
+    }
+    std::string family = ResolveFamily(name);
+    if (family.empty()) return FFaces[key] = nullptr;
+    if (!Installed(QString::fromStdString(name.substr(0, name.find(',')))) && name.size() && name[0] != '_')
+        ReportOnce("device font " + name, "text: font \"" + name + "\" is not installed; using " + family);
+    std::vector<TFaceFont> chain;
+    QString primary = QString::fromStdString(family);
+    chain.push_back({MakeRaw(primary, bold, italic), primary});
+    for (const char* fb : {"WenQuanYi Micro Hei", "AR PL UMing CN", "DejaVu Sans"}) {
+        QString f = QString::fromUtf8(fb);
+        if (f.compare(primary, Qt::CaseInsensitive) == 0 || !Installed(f)) continue;
+        chain.push_back({MakeRaw(f, bold, italic), f});
+    }
+    if (!chain.front().Raw.isValid()) {
+        // The primary could not be opened: the first fallback that could takes its place.
+        while (chain.size() > 1 && !chain.front().Raw.isValid()) chain.erase(chain.begin());
+        if (!chain.front().Raw.isValid()) return FFaces[key] = nullptr;
+    }
+    auto face = std::make_shared<TQtDeviceFace>(std::move(chain));
+    FFaces[key] = face;
+    return face;
+}
+
+} // namespace sonavel::platform
