@@ -8,7 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
+#include <libavutil/log.h>
 }
 
 namespace sonavel::audio {
@@ -73,6 +73,8 @@ public:
         const AVCodec* codec = id == AV_CODEC_ID_MP3 ? avcodec_find_decoder_by_name("mp3float") : nullptr;
         if (!codec) codec = avcodec_find_decoder(id);
         if (!codec) return Unsupported(std::string("no decoder for ") + swf::SoundCodecName(format.Codec));
+        // A broken movie's packets are reported by the engine once, not by the library per packet.
+        av_log_set_level(AV_LOG_QUIET);
         FContext = avcodec_alloc_context3(codec);
         FFrame = av_frame_alloc();
         FPacket = av_packet_alloc();

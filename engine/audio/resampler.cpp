@@ -16,8 +16,17 @@ TResampler::TResampler(uint32_t inRate, int inChannels) : FInRate(inRate ? inRat
     av_channel_layout_default(&inLayout, FInChannels);
     av_channel_layout_default(&outLayout, 2);
     if (swr_alloc_set_opts2(&FContext, &outLayout, AV_SAMPLE_FMT_S16, int(KMixRate), &inLayout, AV_SAMPLE_FMT_S16,
-                            int(FInRate), 0, nullptr) < 0 ||
-        swr_init(FContext) < 0) {
+                            int(FInRate), 0, nullptr) < 0) {
+        swr_free(&FContext);
+        return;
+    }
+    // A mono sound is heard at full level on both sides, as Flash Player plays it (not panned
+    // down by 3 dB).
+    if (FInChannels == 1) {
+        const double matrix[2] = {1.0, 1.0};
+        swr_set_matrix(FContext, matrix, 1);
+    }
+    if (swr_init(FContext) < 0) {
         swr_free(&FContext);
     }
 }
