@@ -43,7 +43,7 @@ seen=""
 pixel() { convert "$1" -depth 8 -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6; }
 # Largest difference of the three channels between two RRGGBB colours.
 distance() {
-  local a=$1 b=$2 d=0 i x y
+  local a=${1:-000000} b=${2:-000000} d=0 i x y
   for i in 0 2 4; do
     x=$((16#${a:$i:2})); y=$((16#${b:$i:2}))
     x=$((x > y ? x - y : y - x)); d=$((x > d ? x : d))
