@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The real program under X with real clicks and real sound: start, a lesson switch, a right press
+# over the player, closing.
+source "$SONAVEL_SOURCE/tests/e2e/course_lib.bash"
+sonavel_start_services
+trap course_cleanup EXIT
+make_program_folder
+
+# Start: rb1 checked, the start lesson drawn, no marker, nothing heard.
+record_start start
+start_program
+sleep 0.5
+record_stop
+shot start
+check "rb1 checked at start" is_checked start 1
+check "rb5 unchecked at start" is_unchecked start 5
+check "no marker at start" test -z "$(visible_markers start)"
+check "nothing heard at start" near "$(sound_seconds "$WORK/start.raw")" 0 0.001
+check "menu panel yellow" test "$(pixel start 3 3)" = FFFF00
+check "bottom bar yellow" test "$(pixel start 660 460)" = FFFF00
+if engine_draws; then
+  check "start lesson drawn" test "$(pixel start 404 221)" = "$(lesson_colour pron.swf inner)"
+  check "start lesson background" test "$(pixel start 150 15)" = "$(lesson_colour pron.swf background)"
+else
+  echo "skip - player colours (the player does not draw movies yet)"
+fi
+
+# A click on im8: the whole click first, then unit 8 with rb5 checked and i8 shown.
+click_ref=$(sound_seconds "$PROGRAM/click.wav")
+record_start click
+click_at "${IM_X[8]}" "${IM_Y[8]}"
+sleep 0.5
+record_stop
+shot unit8
+heard=$(sound_seconds "$WORK/click.raw")
+echo "     click.wav ${click_ref}s, heard ${heard}s"
+check "the whole click heard" near "$heard" "$click_ref" 0.01
+check "rb5 checked after im8" is_checked unit8 5
+check "rb1 unchecked after im8" is_unchecked unit8 1
+check "only i8 shown" test "$(visible_markers unit8)" = 8
+if engine_draws; then
+  check "unit 8 drawn" test "$(pixel unit8 404 221)" = "$(lesson_colour unit8.swf inner)"
+fi
+
+# A right press over the player: no menu appears, nothing changes, the program still answers.
+viewable() {
+  xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r w; do
+    if xwininfo -id "$w" 2>/dev/null | grep -q 'IsViewable'; then echo "$w"; fi
+  done | wc -l
+}
+before=$(viewable)
+xdotool mousemove --window "$WID" 400 200 mousedown 3
+sleep 0.3
+during=$(viewable)
+xdotool mouseup 3
+sleep 0.3
+shot right_up
+check "no menu window during the right press" test "$during" = "$before"
+check "right press changed nothing" test "$(region_diff unit8 672x466+0+0 right_up 672x466+0+0)" -eq 0
+click_at 60 56  # rb2
+sleep 0.5
+shot stress
+check "rb2 opens after the right press" is_checked stress 2
+check "no marker for a rule lesson" test -z "$(visible_markers stress)"
+
+# Closing: Dead.wav to its end, then the process ends with 0.
+dead_ref=$(sound_seconds "$PROGRAM/Dead.wav")
+record_start close
+"$SONAVEL_BUILD/bin/course_wm_close" "$WID"
+wait_program
+record_stop
+heard=$(sound_seconds "$WORK/close.raw")
+echo "     Dead.wav ${dead_ref}s, heard ${heard}s, exit after ${EXIT_SECONDS}s"
+check "exit code 0" test "$EXIT_CODE" = 0
+check "the whole closing sound heard" near "$heard" "$dead_ref" 0.01
+check "the window stayed until the sound ended" at_least "$EXIT_SECONDS" "$dead_ref"
+check "nothing said on stderr" test ! -s "$WORK/stderr"
+[ -s "$WORK/stderr" ] && cat "$WORK/stderr"
+
+[ "$FAILURES" -eq 0 ]
