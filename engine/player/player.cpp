@@ -121,13 +121,14 @@ int TPlayer::Tick(double elapsedMs) {
     if (!(elapsedMs > 0)) return 0;
     double interval = FrameIntervalMs();
     FAccumulatedMs += elapsedMs;
-    int due = int(FAccumulatedMs / interval);
+    // A hair of slack so that ticks of exactly one interval each never lose a frame to rounding.
+    int due = int((FAccumulatedMs + 1e-6) / interval);
     if (due > kMaxCatchUpFrames) {
         // Far behind (a stall, a suspended machine): run a few frames and forget the rest.
         due = kMaxCatchUpFrames;
         FAccumulatedMs = 0;
     } else {
-        FAccumulatedMs -= due * interval;
+        FAccumulatedMs = std::max(0.0, FAccumulatedMs - due * interval);
     }
     for (int i = 0; i < due && FStage; ++i) AdvanceFrame();
     return due;

@@ -1,0 +1,27 @@
+#include "tools/swfrun/headless.h"
+
+namespace sonavel::swfrun {
+
+void TRecordingFsCommands::FsCommand(const std::string& command, const std::string& args) {
+    if (command == "quit") QuitRequested = true;
+    else if (command == "captureImage") Captures.push_back(args);
+}
+
+THeadlessPlayer::THeadlessPlayer(int playerVersion) {
+    player::TPlayerServices services;
+    services.Images = &FDecoder;
+    services.Trace = &FTrace;
+    services.FsCommands = &FFs;
+    services.PlayerVersion = playerVersion;
+    FPlayer = std::make_unique<player::TPlayer>(std::move(services));
+}
+
+QImage THeadlessPlayer::Snapshot(int width, int height, bool antialias) {
+    render::TFrameOptions options;
+    options.Antialias = antialias;
+    options.SmoothBitmaps = antialias;
+    FPlayer->Render(FBackend, width, height, movie::TScaleMode::smShowAll, options);
+    return FBackend.Frame().convertToFormat(QImage::Format_RGBA8888);
+}
+
+} // namespace sonavel::swfrun

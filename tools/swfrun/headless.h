@@ -1,0 +1,59 @@
+#pragma once
+// A player without a window: the engine with the Qt image decoder and the QPainter back end
+// drawing into an image, a trace sink that collects lines, and an fscommand sink that notes
+// picture requests and quit.
+
+#include <QImage>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/player/player.h"
+#include "platform/gui/qpainter_backend.h"
+#include "platform/gui/qt_image_decoder.h"
+
+namespace sonavel::swfrun {
+
+class TCollectingTrace final : public player::TTraceSink {
+public:
+    void Trace(const std::string& line) override { Lines.push_back(line); }
+    std::vector<std::string> Lines;
+};
+
+class TRecordingFsCommands final : public player::TFsCommandSink {
+public:
+    void FsCommand(const std::string& command, const std::string& args) override;
+    bool QuitRequested = false;
+    std::vector<std::string> Captures; // captureImage names not yet taken
+};
+
+// Feeds recorded mouse and key events in before a frame (a case's input.json). The default
+// feeds nothing.
+class TInputFeeder {
+public:
+    virtual ~TInputFeeder() = default;
+    // Called before frame `frame` (1-based) runs.
+    virtual void BeforeFrame(uint32_t frame, player::TPlayer& player) {}
+};
+
+// Makes the feeder for a case folder (input.json when there is one); never null.
+std::unique_ptr<TInputFeeder> MakeInputFeeder(const std::string& caseDir);
+
+class THeadlessPlayer {
+public:
+    explicit THeadlessPlayer(int playerVersion = 32);
+    player::TPlayer& Player() { return *FPlayer; }
+    TCollectingTrace& Trace() { return FTrace; }
+    TRecordingFsCommands& FsCommands() { return FFs; }
+    // The stage drawn at `width` x `height` (ShowAll), as a straight-alpha RGBA image.
+    QImage Snapshot(int width, int height, bool antialias);
+
+private:
+    platform::TQtImageDecoder FDecoder;
+    platform::TQPainterBackend FBackend;
+    TCollectingTrace FTrace;
+    TRecordingFsCommands FFs;
+    std::unique_ptr<player::TPlayer> FPlayer;
+};
+
+} // namespace sonavel::swfrun
