@@ -129,6 +129,9 @@ std::optional<double> TSoundSystem::LeadingStreamDrift() const {
     auto it = FStreams.find(FLeading);
     if (it == FStreams.end() || !FMixer.StreamOpen(FLeading)) return std::nullopt;
     const TStreamState& s = it->second;
+    // Run dry: no more blocks came (the stream ended, or drawing stalled for longer than what was
+    // queued); the clock takes over until blocks arrive again.
+    if (s.Blocks > 0 && FMixer.StreamQueuedFrames(FLeading) == 0) return std::nullopt;
     double pulled = double(FMixer.StreamPulledFrames(FLeading)) / s.FramesPerBlock;
     // One block is kept queued ahead (the preroll); beyond it the timeline is ahead.
     return double(s.Blocks) - pulled - 1.0;

@@ -1,9 +1,11 @@
 #include "engine/movie/definition_registry.h"
+#include "engine/movie/sound_character.h"
 
 namespace sonavel::movie {
 
 void RegisterStandardDefinitions(TDefinitionRegistry& registry) {
     RegisterDisplayDefinitions(registry);
+    RegisterSoundDefinitions(registry);
     // Further families (sounds and video, fonts and text, buttons) register here.
 }
 

@@ -4,6 +4,7 @@
 // default does nothing. UI thread; no hook blocks.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/movie/timeline.h"
 
@@ -29,6 +30,10 @@ public:
     virtual void ClipRemoved(TMovieClip& clip) {}
     // The whole movie is being replaced or rewound: everything stops.
     virtual void StopAll() {}
+    // While a stream sound leads the main timeline: how many frames the timeline is ahead of
+    // what the sound has played (negative: behind; run frames without drawing them). Nothing
+    // when no stream is heard: the timeline keeps time by the clock.
+    virtual std::optional<double> StreamDrift() const { return std::nullopt; }
 };
 
 } // namespace sonavel::movie

@@ -35,7 +35,7 @@ public:
     void StopLibrarySound(TStage& stage, uint16_t soundId);
 
     // How far the timeline is ahead of the main stream sound, in frames (see TSoundSystem).
-    std::optional<double> StreamDrift() const { return FSystem.LeadingStreamDrift(); }
+    std::optional<double> StreamDrift() const override { return FSystem.LeadingStreamDrift(); }
     audio::TSoundSystem& System() { return FSystem; }
 
 private:
