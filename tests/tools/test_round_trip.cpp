@@ -301,6 +301,18 @@ TEST(RoundTrip, FontsTextAndEditText) {
     ASSERT_EQ(font.Kerning.size(), 1u);
     EXPECT_EQ(font.Ascent, 18000);
 
+    // DefineFont (1) takes its codes from DefineFontInfo.
+    auto font1 = Ok(swf::ParseDefineFont(Read(sw::DefineFont1(7, {a, space})).Tag));
+    ASSERT_EQ(font1.Glyphs.size(), 2u);
+    EXPECT_EQ(Points(font1.Glyphs[0].Records).size(), 4u);
+    for (int v : {1, 2}) {
+        auto info = Ok(swf::ParseDefineFontInfo(Read(sw::DefineFontInfo(7, desc, {'A', ' '}, v, false)).Tag));
+        EXPECT_EQ(info.Version, v);
+        EXPECT_EQ(info.Name, "Test Sans");
+        EXPECT_TRUE(info.Bold);
+        EXPECT_EQ(info.Codes, (std::vector<uint16_t>{'A', ' '}));
+    }
+
     sw::TFontDesc device;
     device.Name = "_sans";
     device.HasLayout = false;
@@ -392,7 +404,9 @@ TEST(RoundTrip, LosslessBitmapsInEveryFormat) {
             EXPECT_EQ(b.Format, v == 2 ? swf::TBitmapFormat::bfLossless2 : swf::TBitmapFormat::bfLossless);
             EXPECT_EQ(b.Width, 3);
             EXPECT_EQ(b.LosslessFormat, uint8_t(fmt));
-            if (fmt == sw::TLosslessFormat::lfColormap8) EXPECT_EQ(b.ColorTableSize, 2);
+            if (fmt == sw::TLosslessFormat::lfColormap8) {
+                EXPECT_EQ(b.ColorTableSize, 2);
+            }
         }
     }
 }

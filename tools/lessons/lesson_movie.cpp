@@ -27,6 +27,12 @@ const TSoundFormatInfo kAdpcm{TSoundFormat::sfAdpcm, TSoundRate::sr11025, true, 
 
 std::string PageLabel(size_t i) { return "p" + std::to_string(i); }
 
+// The colour mixed with white: 0 keeps it, 1 is white.
+TColor Tint(TColor c, double f) {
+    auto m = [&](uint8_t v) { return uint8_t(std::lround(v + (255 - v) * f)); };
+    return {m(c.R), m(c.G), m(c.B), c.A};
+}
+
 TColor Shade(TColor c, double f) {
     auto m = [&](uint8_t v) { return uint8_t(std::clamp(int(v * f), 0, 255)); };
     return {m(c.R), m(c.G), m(c.B), c.A};
@@ -253,7 +259,7 @@ TMovieBuilder::TPage TMovieBuilder::TitlePage() {
 TMovieBuilder::TPage TMovieBuilder::SymbolPage(const TSymbolPage& s) {
     TPage page;
     TShapeBuilder circle;
-    circle.SetFill0(circle.AddFill(TFill::Solid(Shade(FBand, 1.0))));
+    circle.SetFill0(circle.AddFill(TFill::Solid(Tint(FBand, 0.55))));
     circle.Circle(0, 0, 86 * kTwips);
     uint16_t ring = Shape(circle);
     Place(page.Content, ring, 1, 140 * kTwips, 180 * kTwips);

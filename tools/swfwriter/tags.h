@@ -31,6 +31,9 @@ TTag ScriptLimits(uint16_t maxRecursion, uint16_t timeoutSeconds);
 TTag Protect(const std::string& md5Password = {});
 TTag EnableDebugger2(const std::string& md5Password = {});
 TTag ExportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets);
+// ImportAssets (version 1) or ImportAssets2 (2) from the movie at `url`.
+TTag ImportAssets(const std::string& url, const std::vector<std::pair<uint16_t, std::string>>& assets,
+                  int version = 2);
 TTag DefineScalingGrid(uint16_t characterId, const TSwfRect& splitter);
 TTag DefineSceneAndFrameLabelData(const std::vector<std::pair<uint32_t, std::string>>& scenes,
                                   const std::vector<std::pair<uint32_t, std::string>>& labels);

@@ -67,6 +67,22 @@ TTag ExportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets) {
     return Make(56, w);
 }
 
+TTag ImportAssets(const std::string& url, const std::vector<std::pair<uint16_t, std::string>>& assets,
+                  int version) {
+    TBitWriter w;
+    w.String(url);
+    if (version >= 2) {
+        w.U8(1);
+        w.U8(0);
+    }
+    w.U16(uint16_t(assets.size()));
+    for (const auto& [id, name] : assets) {
+        w.U16(id);
+        w.String(name);
+    }
+    return Make(uint16_t(version >= 2 ? 71 : 57), w);
+}
+
 TTag DefineScalingGrid(uint16_t characterId, const TSwfRect& splitter) {
     TBitWriter w;
     w.U16(characterId);

@@ -68,6 +68,46 @@ TTag DefineFontName(uint16_t id, const std::string& name, const std::string& cop
     return TTag{88, w.Take()};
 }
 
+TTag DefineFont1(uint16_t id, const std::vector<TGlyph>& glyphs) {
+    std::vector<TBytes> shapes;
+    for (const auto& g : glyphs) {
+        TBitWriter s;
+        g.Outline.EncodeRecords(s, 1, 1, 0);
+        shapes.push_back(s.Take());
+    }
+    TBitWriter w;
+    w.U16(id);
+    size_t at = shapes.size() * 2;
+    for (const auto& s : shapes) {
+        w.U16(uint16_t(at));
+        at += s.size();
+    }
+    for (const auto& s : shapes) w.Bytes(s);
+    return TTag{10, w.Take()};
+}
+
+TTag DefineFontInfo(uint16_t fontId, const TFontDesc& font, const std::vector<uint16_t>& codes, int version,
+                    bool wideCodes) {
+    if (version >= 2) wideCodes = true;
+    TBitWriter w;
+    w.U16(fontId);
+    w.U8(uint8_t(std::min<size_t>(font.Name.size(), 255)));
+    w.Bytes(std::string_view(font.Name).substr(0, 255));
+    w.UBits(0, 2);
+    w.Bit(font.SmallText);
+    w.Bit(font.ShiftJis);
+    w.Bit(font.Ansi);
+    w.Bit(font.Italic);
+    w.Bit(font.Bold);
+    w.Bit(wideCodes);
+    if (version >= 2) w.U8(font.Language);
+    for (uint16_t c : codes) {
+        if (wideCodes) w.U16(c);
+        else w.U8(uint8_t(c));
+    }
+    return TTag{uint16_t(version >= 2 ? 62 : 13), w.Take()};
+}
+
 TTag DefineText(uint16_t id, const TSwfRect& bounds, const TSwfMatrix& m, const std::vector<TTextRecord>& records,
                 int version) {
     int glyphBits = 0, advanceBits = 0;

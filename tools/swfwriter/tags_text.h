@@ -40,6 +40,11 @@ struct TFontDesc {
 // to 32 bits when the glyph table needs them.
 TTag DefineFont2(uint16_t id, const TFontDesc& font, const std::vector<TGlyph>& glyphs, int version = 3);
 TTag DefineFontName(uint16_t id, const std::string& name, const std::string& copyright = {});
+// DefineFont (1): outlines only (1024 units per em); codes and names come from DefineFontInfo.
+TTag DefineFont1(uint16_t id, const std::vector<TGlyph>& glyphs);
+// DefineFontInfo (version 1, 8- or 16-bit codes) or DefineFontInfo2 (2, 16-bit codes, language).
+TTag DefineFontInfo(uint16_t fontId, const TFontDesc& font, const std::vector<uint16_t>& codes, int version = 1,
+                    bool wideCodes = true);
 
 struct TTextGlyph {
     uint32_t Index = 0; // into the font's glyph table
