@@ -1,10 +1,12 @@
 #include "engine/movie/definition_registry.h"
+#include "engine/movie/static_text_object.h"
 #include "engine/movie/sound_character.h"
 
 namespace sonavel::movie {
 
 void RegisterStandardDefinitions(TDefinitionRegistry& registry) {
     RegisterDisplayDefinitions(registry);
+    RegisterTextDefinitions(registry);
     RegisterSoundDefinitions(registry);
     // Further families (sounds and video, fonts and text, buttons) register here.
 }

@@ -26,6 +26,10 @@ public:
     std::shared_ptr<const TCharacter> Get(uint16_t id) const;
     std::shared_ptr<TCharacter> GetMutable(uint16_t id) const;
     size_t Size() const { return FCharacters.size(); }
+    // Calls f(const TCharacter&) for every character, in no particular order.
+    template <typename F> void ForEachCharacter(F&& f) const {
+        for (const auto& [id, c] : FCharacters) f(*c);
+    }
 
     // ExportAssets names (linkage ids for attachMovie). Lookup ignores ASCII case.
     void Export(uint16_t id, const std::string& name);

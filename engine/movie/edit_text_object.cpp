@@ -1,0 +1,185 @@
+#include "engine/movie/edit_text_object.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/movie/library.h"
+#include "engine/movie/movie_definition.h"
+#include "engine/movie/stage.h"
+#include "engine/movie/static_text_object.h"
+#include "engine/text/device_fonts.h"
+
+namespace sonavel::movie {
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
+}
+
+swf::TEditText DefaultTag(const TBounds& b) {
+    swf::TEditText t;
+    t.Bounds = {int32_t(b.XMin), int32_t(b.XMax), int32_t(b.YMin), int32_t(b.YMax)};
+    t.ReadOnly = true; // createTextField makes a dynamic field
+    return t;
+}
+
+} // namespace
+
+std::shared_ptr<TDisplayObject> TEditTextCharacter::Instantiate(TStage& stage) const {
+    return std::make_shared<TEditTextObject>(stage, std::static_pointer_cast<const TEditTextCharacter>(shared_from_this()));
+}
+
+TEditTextObject::TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextCharacter> character,
+                                 std::optional<TBounds> bounds)
+    : TDisplayObject(stage, character), FEdit(std::move(character)) {
+    swf::TEditText tag = FEdit ? FEdit->Definition() : DefaultTag(bounds.value_or(TBounds{0, 0, 2000, 2000}));
+    uint8_t version = FEdit ? FEdit->SwfVersion() : stage.Movie().Version();
+    std::string fontName;
+    bool bold = false, italic = false;
+    if (tag.FontId) {
+        if (text::TEmbeddedFont* f = FindEmbeddedFont(stage.Library(), *tag.FontId)) {
+            fontName = f->FamilyName();
+            bold = f->Bold();
+            italic = f->Italic();
+            FTagFontId = tag.FontId;
+        }
+    } else if (!tag.FontClass.empty()) {
+        fontName = tag.FontClass;
+    }
+    text::TCharFormat format = text::TEditTextModel::InitialFormat(tag, fontName, bold, italic);
+    FModel = std::make_unique<text::TEditTextModel>(tag, version, format, static_cast<text::TFontResolver&>(*this));
+}
+
+TEditTextObject::~TEditTextObject() = default;
+
+text::TLayoutFont* TEditTextObject::Resolve(const text::TCharFormat& f) {
+    bool embed = FModel ? FModel->EmbedFonts() : (FEdit && FEdit->Definition().UseOutlines);
+    auto key = std::make_tuple(f.Font, f.Bold, f.Italic, embed);
+    auto it = FResolved.find(key);
+    if (it != FResolved.end()) return it->second;
+    text::TLayoutFont* found = nullptr;
+    if (embed) {
+        // The tag's own font first, then any embedded font of that name, the closest style best.
+        const TLibrary& lib = Stage().Library();
+        text::TEmbeddedFont* best = nullptr;
+        int bestScore = -1;
+        if (FTagFontId)
+            if (text::TEmbeddedFont* tf = FindEmbeddedFont(lib, *FTagFontId);
+                tf && tf->HasGlyphs() && SameName(tf->FamilyName(), f.Font) && tf->Bold() == f.Bold &&
+                tf->Italic() == f.Italic)
+                best = tf, bestScore = 100;
+        lib.ForEachCharacter([&](const TCharacter& c) {
+            if (c.Kind() != TCharacterKind::ckFont) return;
+            text::TEmbeddedFont& ef = static_cast<const TFontCharacter&>(c).Font();
+            if (!ef.HasGlyphs() || !SameName(ef.FamilyName(), f.Font)) return;
+            int score = (ef.Bold() == f.Bold) * 2 + (ef.Italic() == f.Italic) + (c.Id() < 0x8000 ? 0 : 0);
+            if (score > bestScore || (score == bestScore && best && c.Id() < best->Id())) {
+                best = &ef;
+                bestScore = score;
+            }
+        });
+        found = best;
+        // A field that asks for outlines of a font the movie does not embed draws nothing, as in
+        // Flash Player.
+    } else if (text::TDeviceFonts* fonts = Stage().Services().Fonts) {
+        auto dk = std::make_tuple(f.Font, f.Bold, f.Italic);
+        auto& face = FDeviceFaces[dk];
+        if (!face) face = fonts->Face(f.Font, f.Bold, f.Italic);
+        found = face.get();
+    }
+    FResolved[key] = found;
+    return found;
+}
+
+bool TEditTextObject::HitTestLocal(TPoint local, bool shapeFlag) const {
+    TBounds b = FModel->Bounds();
+    return local.X >= b.XMin && local.X <= b.XMax && local.Y >= b.YMin && local.Y <= b.YMax;
+}
+
+void TEditTextObject::SetText(const std::string& utf8) { FModel->SetText(utf8); }
+void TEditTextObject::SetHtmlText(const std::string& utf8) { FModel->SetHtmlText(utf8); }
+
+void TEditTextObject::SetFieldSize(double w, double h) {
+    FModel->SetWidth(w);
+    FModel->SetHeight(h);
+}
+
+void TEditTextObject::SetFocused(bool focused) {
+    if (focused == FModel->Focused()) return;
+    FModel->SetFocused(focused);
+    FBlink = 0;
+    // Taking focus by the keyboard or a script selects nothing and puts the caret at the end.
+}
+
+TPoint TEditTextObject::ToLocal(TPoint stage) const { return ConcatenatedMatrix().Inverted().Apply(stage); }
+
+void TEditTextObject::NotifyChanged(int oldScroll, double oldHScroll) {
+    if (FOnChanged) FOnChanged();
+    if ((FModel->Scroll() != oldScroll || FModel->HScroll() != oldHScroll) && FOnScroller) FOnScroller();
+}
+
+void TEditTextObject::KeyInput(uint32_t keyCode, uint32_t charCode, bool shift, bool control) {
+    if (!FModel->Focused()) return;
+    int oldScroll = FModel->Scroll();
+    double oldH = FModel->HScroll();
+    FBlink = 0;
+    bool changed = FModel->KeyDown(keyCode, shift, control, FClipboard);
+    if (!control && charCode >= 0x20 && charCode != 0x7F) changed |= FModel->TypeChar(char32_t(charCode));
+    else if (!control && (charCode == '\r' || keyCode == text::fkEnter)) changed |= FModel->TypeChar(U'\r');
+    if (changed) NotifyChanged(oldScroll, oldH);
+    else if ((FModel->Scroll() != oldScroll || FModel->HScroll() != oldH) && FOnScroller) FOnScroller();
+}
+
+void TEditTextObject::PointerDown(TPoint stage, bool shift) {
+    if (FModel->Selectable() || FModel->Editable()) SetFocused(true);
+    FModel->MouseDown(ToLocal(stage), shift);
+    FBlink = 0;
+}
+
+void TEditTextObject::PointerMove(TPoint stage) {
+    if (FModel->Dragging()) FModel->MouseDrag(ToLocal(stage));
+}
+
+void TEditTextObject::PointerUp() { FModel->MouseUp(); }
+
+std::string TEditTextObject::LinkAt(TPoint stage) const { return FModel->LinkAt(ToLocal(stage)); }
+
+bool TEditTextObject::HandlesMouse() const {
+    return FModel->Selectable() || FModel->Editable();
+}
+
+void TEditTextObject::MouseEvent(TMouseEventKind kind) {
+    TStage& stage = Stage();
+    switch (kind) {
+    case TMouseEventKind::mePress: PointerDown(stage.MousePosition(), false); break;
+    case TMouseEventKind::meRelease:
+    case TMouseEventKind::meReleaseOutside:
+        PointerMove(stage.MousePosition());
+        PointerUp();
+        break;
+    case TMouseEventKind::meDragOut:
+    case TMouseEventKind::meDragOver: PointerMove(stage.MousePosition()); break;
+    default: break;
+    }
+}
+
+void TEditTextObject::RunFrame() {
+    ++FBlink;
+    if (FModel->Dragging()) {
+        if (Stage().MouseIsDown())
+            PointerMove(Stage().MousePosition());
+        else
+            PointerUp();
+    }
+}
+
+void TEditTextObject::RenderSelf(render::TRenderContext& ctx) {
+    // The caret blinks about twice a second whatever the frame rate; it shows at once after input.
+    double rate = std::max(1.0, Stage().Movie().FrameRate());
+    uint32_t half = std::max<uint32_t>(1, uint32_t(rate / 2 + 0.5));
+    bool caretOn = (FBlink / half) % 2 == 0;
+    FModel->Draw(ctx, caretOn);
+}
+
+} // namespace sonavel::movie

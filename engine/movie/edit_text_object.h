@@ -1,0 +1,117 @@
+#pragma once
+// Text fields (DefineEditText) on the display list. The character keeps the parsed tag; each
+// display object owns a TEditTextModel, gives it fonts (the movie's embedded fonts when the field
+// uses outlines, else the host's device fonts) and routes the pointer and keys to it. Scripts
+// (TextField, TextFormat, variable binding) use the API below. UI thread only.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "engine/movie/character.h"
+#include "engine/movie/display_object.h"
+#include "engine/swf/font_tags.h"
+#include "engine/swf/text_tags.h"
+#include "engine/text/edit_text_model.h"
+
+namespace sonavel::text {
+class TClipboard;
+}
+
+namespace sonavel::movie {
+
+class TEditTextCharacter final : public TCharacter {
+public:
+    TEditTextCharacter(uint16_t id, swf::TEditText tag, uint8_t swfVersion)
+        : TCharacter(id), FTag(std::move(tag)), FVersion(swfVersion) {}
+    TCharacterKind Kind() const override { return TCharacterKind::ckEditText; }
+    std::shared_ptr<TDisplayObject> Instantiate(TStage& stage) const override;
+
+    const swf::TEditText& Definition() const { return FTag; }
+    uint8_t SwfVersion() const { return FVersion; }
+    // CSMTextSettings of this field, kept as read.
+    std::optional<swf::TCsmTextSettings> Settings;
+
+private:
+    swf::TEditText FTag;
+    uint8_t FVersion;
+};
+
+class TEditTextObject final : public TDisplayObject, private text::TFontResolver {
+public:
+    // `character` may be null for a field a script creates (createTextField): then `bounds`
+    // (twips) gives its box and everything else takes Flash Player's defaults.
+    TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextCharacter> character,
+                    std::optional<TBounds> bounds = std::nullopt);
+    ~TEditTextObject() override;
+
+    TDisplayKind Kind() const override { return TDisplayKind::dkEditText; }
+    TBounds LocalBounds() const override { return FModel->Bounds(); }
+    bool HitTestLocal(TPoint local, bool shapeFlag) const override;
+
+    // The whole state: flags, formats, scrolling, selection (TextField's properties map here).
+    text::TEditTextModel& Model() { return *FModel; }
+    const text::TEditTextModel& Model() const { return *FModel; }
+
+    // Conveniences scripts use most.
+    std::string Text() const { return FModel->Text(); }
+    void SetText(const std::string& utf8);
+    std::string HtmlText() const { return FModel->HtmlText(); }
+    void SetHtmlText(const std::string& utf8);
+    const std::string& VariableName() const { return FModel->VariableName(); }
+    void SetVariableName(const std::string& name) { FModel->SetVariableName(name); }
+    // TextField.type: "input" or "dynamic".
+    bool IsInput() const { return FModel->Editable(); }
+    void SetInput(bool input) { FModel->SetEditable(input); }
+    // Pixels, as scripts see them.
+    double TextWidthPixels() const { return FModel->TextWidth() / kTwipsPerPixel; }
+    double TextHeightPixels() const { return FModel->TextHeight() / kTwipsPerPixel; }
+    // _width/_height set the field's box (twips), not a scale.
+    void SetFieldSize(double widthTwips, double heightTwips);
+
+    // Called after the user changed the text (typing, paste, cut, delete): TextField.onChanged
+    // and the bound variable. And after the scroll position changed: onScroller.
+    void SetOnChanged(std::function<void()> f) { FOnChanged = std::move(f); }
+    void SetOnScroller(std::function<void()> f) { FOnScroller = std::move(f); }
+    // Focus: a press on the field takes it; scripts call Selection.setFocus.
+    void SetFocused(bool focused);
+    bool Focused() const { return FModel->Focused(); }
+
+    // Keys from the stage while the field has focus (Flash key and character codes).
+    void KeyInput(uint32_t keyCode, uint32_t charCode, bool shift, bool control);
+    // Pointer in stage twips.
+    void PointerDown(TPoint stage, bool shift);
+    void PointerMove(TPoint stage);
+    void PointerUp();
+    // The link (a href) under a stage point, empty when none.
+    std::string LinkAt(TPoint stage) const;
+
+    // The clipboard copy and paste go through (null: none). The player gives the host's.
+    void SetClipboard(text::TClipboard* clipboard) { FClipboard = clipboard; }
+
+    void RunFrame() override;
+    bool HandlesMouse() const override;
+    void MouseEvent(TMouseEventKind kind) override;
+
+protected:
+    void RenderSelf(render::TRenderContext& ctx) override;
+
+private:
+    text::TLayoutFont* Resolve(const text::TCharFormat& format) override;
+    TPoint ToLocal(TPoint stage) const;
+    void NotifyChanged(int oldScroll, double oldHScroll);
+
+    std::shared_ptr<const TEditTextCharacter> FEdit;
+    std::unique_ptr<text::TEditTextModel> FModel;
+    std::optional<uint16_t> FTagFontId;
+    std::map<std::tuple<std::string, bool, bool, bool>, text::TLayoutFont*> FResolved;
+    std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<text::TDeviceFace>> FDeviceFaces;
+    text::TClipboard* FClipboard = nullptr;
+    std::function<void()> FOnChanged, FOnScroller;
+    uint32_t FBlink = 0;
+};
+
+} // namespace sonavel::movie
