@@ -8,7 +8,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev ffmpeg
   zlib1g-dev liblzma-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev
   pulseaudio pulseaudio-utils sox espeak-ng lame
   fontconfig fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
 )

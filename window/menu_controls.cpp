@@ -1,7 +1,9 @@
 #include "window/menu_controls.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 
 #include "window/handler_guard.h"
 
@@ -13,8 +15,30 @@ void Fire(const TMouseHandler& handler) {
 }
 } // namespace
 
+namespace {
+// The menu's radio buttons keep their caption close to the round button, as the system's do, so
+// that "英语音标重音规则" fits its 113 pixels.
+class TMenuRadioStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_RadioButtonLabelSpacing) return 3;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* MenuRadioStyle() {
+    static TMenuRadioStyle* style = [] {
+        auto* s = new TMenuRadioStyle;
+        s->setParent(qApp);  // lives as long as the application
+        return s;
+    }();
+    return style;
+}
+} // namespace
+
 TMenuRadioButton::TMenuRadioButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
     setCursor(Qt::PointingHandCursor);
+    setStyle(MenuRadioStyle());
 }
 
 bool TMenuRadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
