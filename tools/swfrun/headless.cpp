@@ -10,6 +10,7 @@ void TRecordingFsCommands::FsCommand(const std::string& command, const std::stri
 THeadlessPlayer::THeadlessPlayer(int playerVersion) {
     player::TPlayerServices services;
     services.Images = &FDecoder;
+    services.Fonts = &FFonts;
     services.Trace = &FTrace;
     services.FsCommands = &FFs;
     services.PlayerVersion = playerVersion;

@@ -10,6 +10,7 @@
 
 #include "engine/player/player.h"
 #include "platform/gui/qpainter_backend.h"
+#include "platform/gui/qt_device_fonts.h"
 #include "platform/gui/qt_image_decoder.h"
 
 namespace sonavel::swfrun {
@@ -50,6 +51,7 @@ public:
 
 private:
     platform::TQtImageDecoder FDecoder;
+    platform::TQtDeviceFonts FFonts;
     platform::TQPainterBackend FBackend;
     TCollectingTrace FTrace;
     TRecordingFsCommands FFs;
