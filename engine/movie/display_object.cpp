@@ -15,8 +15,20 @@ TMovieClip* TDisplayObject::AsMovieClip() {
     return Kind() == TDisplayKind::dkMovieClip ? static_cast<TMovieClip*>(this) : nullptr;
 }
 
+namespace {
+// Whether some ancestor draws into a layer of its own, which Alpha and Erase need to act on.
+bool InsideLayer(const TDisplayObject& object) {
+    for (const TMovieClip* p = object.Parent(); p; p = p->Parent())
+        if (p->BlendMode() != render::TBlendMode::bmNormal || !p->Filters().empty() || p->CacheAsBitmap()) return true;
+    return false;
+}
+} // namespace
+
 void TDisplayObject::Render(render::TRenderContext& ctx) {
     if (!FVisible) return;
+    // Alpha and Erase act on the layer they are drawn into; with none beneath them Flash Player
+    // draws nothing for the object.
+    if ((FBlend == render::TBlendMode::bmAlpha || FBlend == render::TBlendMode::bmErase) && !InsideLayer(*this)) return;
     ctx.PushTransform(FMatrix, FColor);
     bool layer = (FBlend != render::TBlendMode::bmNormal) || !FFilters.empty() || FCacheAsBitmap ||
                  FOpaqueBackground.has_value();
