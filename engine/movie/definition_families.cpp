@@ -1,6 +1,7 @@
 #include "engine/movie/definition_registry.h"
 #include "engine/movie/static_text_object.h"
 #include "engine/movie/sound_character.h"
+#include "engine/movie/video_object.h"
 
 namespace sonavel::movie {
 
@@ -8,6 +9,7 @@ void RegisterStandardDefinitions(TDefinitionRegistry& registry) {
     RegisterDisplayDefinitions(registry);
     RegisterTextDefinitions(registry);
     RegisterSoundDefinitions(registry);
+    RegisterVideoDefinitions(registry);
     // Further families (sounds and video, fonts and text, buttons) register here.
 }
 
