@@ -1,4 +1,5 @@
 #include "engine/player/player.h"
+#include "engine/player/sound_hosts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +121,14 @@ int TPlayer::Tick(double elapsedMs) {
     if (!FStage) return 0;
     if (!(elapsedMs > 0)) return 0;
     double interval = FrameIntervalMs();
+    // While a stream sound is heard, its clock leads: frames are run to keep up with it (drawn
+    // once, so late drawing skips frames, never sound), and none while the timeline is ahead.
+    if (auto drift = FStage->Sounds().StreamDrift()) {
+        FAccumulatedMs = 0;
+        int due = StreamFramesDue(*drift, kMaxCatchUpFrames);
+        for (int i = 0; i < due && FStage; ++i) AdvanceFrame();
+        return due;
+    }
     FAccumulatedMs += elapsedMs;
     // A hair of slack so that ticks of exactly one interval each never lose a frame to rounding.
     int due = int((FAccumulatedMs + 1e-6) / interval);
