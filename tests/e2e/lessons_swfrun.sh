@@ -1,8 +1,8 @@
 #!/bin/bash
 # Plays each of the fifteen sample lessons headless with swfrun for its first frames: every movie
 # loads and runs without a parse error, a stopped script or an unimplemented built-in, the stage
-# comes out at 535 x 443, and the title band carries the lesson's own colour, so no two lessons
-# look alike.
+# comes out at 535 x 443, the title band carries the lesson's own colour and its white caption is
+# drawn, so no two lessons look alike.
 set -u
 BUILD=${SONAVEL_BUILD:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 SWFRUN=$BUILD/bin/swfrun
@@ -39,6 +39,7 @@ OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 failures=0
 seen=""
+captions=""
 
 pixel() { convert "$1" -depth 8 -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6; }
 # Largest difference of the three channels between two RRGGBB colours.
@@ -74,6 +75,13 @@ while read -r name color; do
     elif echo "$seen" | grep -q " $band"; then why="band colour #$band already seen in another lesson"
     fi
     seen="$seen $band"
+    # The caption: white glyphs on the band; their shape alone tells the lessons apart.
+    read -r white mask < <(convert "$png" -crop 360x44+16+10 +repage -colorspace gray -threshold 90% \
+      -format "%[fx:round(mean*w*h)] %#" info: 2>/dev/null)
+    if [ -z "$why" ] && [ "${white:-0}" -lt 200 ]; then why="no caption drawn on the band (${white:-0} white pixels)"
+    elif [ -z "$why" ] && echo "$captions" | grep -q " $mask"; then why="caption looks like another lesson's"
+    fi
+    captions="$captions $mask"
   fi
   if [ -n "$why" ]; then
     echo "FAIL $name: $why"; failures=$((failures + 1))
