@@ -448,7 +448,7 @@ void TEditTextModel::MouseDrag(TPoint local) {
 void TEditTextModel::Draw(render::TRenderContext& ctx, bool caretOn) const {
     const TBounds& b = Bounds();
     const TTextLayout& l = Layout();
-    if (FBackground) FillRect(ctx, b, FBackgroundColor);
+    if (FBackground) FillFieldBackground(ctx, b, FBackgroundColor);
     if (FBorder) FrameRect(ctx, b, FBorderColor);
     double dx = b.XMin - FHScroll, dy = b.YMin - ScrollOffsetY();
     double w = b.XMax - b.XMin, h = b.YMax - b.YMin;

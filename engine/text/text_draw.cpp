@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace sonavel::text {
 
@@ -24,10 +25,46 @@ void FillRect(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
     ctx.FillPath(p, color);
 }
 
+namespace {
+
+// Device rectangles [x0, x1) x [y0, y1) filled through the context with the current matrix
+// undone, so colour transforms and masks still apply.
+void FillDeviceRects(render::TRenderContext& ctx, const std::vector<TBounds>& rects, TRgba color) {
+    render::TPath p;
+    for (const TBounds& r : rects) {
+        if (r.XMax <= r.XMin || r.YMax <= r.YMin) continue;
+        p.MoveTo(r.XMin, r.YMin);
+        p.LineTo(r.XMax, r.YMin);
+        p.LineTo(r.XMax, r.YMax);
+        p.LineTo(r.XMin, r.YMax);
+        p.Close();
+    }
+    if (p.Empty()) return;
+    ctx.PushTransform(ctx.Matrix().Inverted(), TColorTransform{});
+    ctx.FillPath(p, color);
+    ctx.PopTransform();
+}
+
+bool AxisAligned(const TMatrix& m) { return m.B == 0 && m.C == 0 && m.A > 0 && m.D > 0; }
+
+double Snap(double v) { return std::ceil(v - 0.5); }
+
+} // namespace
+
 void FrameRect(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
     if (!r.Valid()) return;
-    // One device pixel along each axis, whatever the object's scale.
     const TMatrix& m = ctx.Matrix();
+    if (AxisAligned(m)) {
+        // A hairline on the pixel grid, as Flash Player draws field borders: the top and left
+        // edges reach the far corner, the right and bottom edges stop one pixel short of it.
+        double x0 = Snap(m.A * r.XMin + m.Tx), x1 = Snap(m.A * r.XMax + m.Tx);
+        double y0 = Snap(m.D * r.YMin + m.Ty), y1 = Snap(m.D * r.YMax + m.Ty);
+        FillDeviceRects(ctx,
+                        {{x0, y0, x1 + 1, y0 + 1}, {x1, y0, x1 + 1, y1}, {x0, y1, x1, y1 + 1}, {x0, y0, x0 + 1, y1 + 1}},
+                        color);
+        return;
+    }
+    // Rotated or skewed: one device pixel thick along the field's own axes.
     double sx = std::hypot(m.A, m.B), sy = std::hypot(m.C, m.D);
     double tx = sx > 0 ? 1 / sx : 20, ty = sy > 0 ? 1 / sy : 20;
     tx = std::min(tx, (r.XMax - r.XMin) / 2);
@@ -45,6 +82,18 @@ void FrameRect(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
     p.LineTo(r.XMax - tx, r.YMin + ty);
     p.Close();
     ctx.FillPath(p, color);
+}
+
+void FillFieldBackground(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
+    if (!r.Valid()) return;
+    const TMatrix& m = ctx.Matrix();
+    if (AxisAligned(m)) {
+        double x0 = Snap(m.A * r.XMin + m.Tx), x1 = Snap(m.A * r.XMax + m.Tx);
+        double y0 = Snap(m.D * r.YMin + m.Ty), y1 = Snap(m.D * r.YMax + m.Ty);
+        FillDeviceRects(ctx, {{x0, y0, x1, y1}}, color);
+        return;
+    }
+    FillRect(ctx, r, color);
 }
 
 void DrawLayout(render::TRenderContext& ctx, const TTextLayout& layout, double dx, double dy) {

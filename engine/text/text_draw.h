@@ -18,8 +18,11 @@ void DrawGlyph(render::TRenderContext& ctx, const render::TPath& outline, double
 
 // A filled rectangle (twips, local coordinates).
 void FillRect(render::TRenderContext& ctx, const TBounds& rect, TRgba color);
-// A one-pixel frame just inside `rect`, one device pixel thick whatever the scale.
+// A field's border: a one-pixel hairline along `rect`, on the pixel grid when the field is not
+// rotated.
 void FrameRect(render::TRenderContext& ctx, const TBounds& rect, TRgba color);
+// A field's background, on the pixel grid when the field is not rotated.
+void FillFieldBackground(render::TRenderContext& ctx, const TBounds& rect, TRgba color);
 
 // The selection highlight of [begin, end) behind the text, and the caret at `caret`.
 void DrawSelection(render::TRenderContext& ctx, const TTextLayout& layout, size_t begin, size_t end, double dx,
