@@ -42,9 +42,9 @@ TBytes LzmaCompressSwf(std::span<const uint8_t> data) {
     if (r != LZMA_STREAM_END) throw std::runtime_error("lzma compression failed");
     out.resize(produced);
     // The .lzma header is 5 property bytes and an 8-byte size; the SWF keeps only the properties.
-    TBytes swf(out.begin(), out.begin() + 5);
-    swf.insert(swf.end(), out.begin() + 13, out.end());
-    return swf;
+    if (out.size() < 13) throw std::runtime_error("lzma output too short");
+    out.erase(out.begin() + 5, out.begin() + 13);
+    return out;
 }
 
 TBytes TSwfWriter::Finish() const {
