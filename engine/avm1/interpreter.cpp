@@ -391,6 +391,25 @@ void TVm::RunBlock(TCode code, size_t start, size_t length, TObject* target, int
     }
 }
 
+TValue TVm::CallFromHost(const TValue& obj, std::string_view name, std::vector<TValue> args) {
+    bool outer = !FInBlock;
+    if (outer) {
+        FBlockStart = std::chrono::steady_clock::now();
+        FInBlock = true;
+        FUnwind = TUnwind::uwNone;
+    }
+    TValue r = CallMethod(obj, name, std::move(args));
+    if (FUnwind == TUnwind::uwThrow) {
+        TValue thrown = TakeThrown();
+        FHost->Trace("Warning: Uncaught exception, " + ToString(thrown));
+    }
+    if (outer) {
+        FInBlock = false;
+        FUnwind = TUnwind::uwNone;
+    }
+    return r;
+}
+
 // ---------------------------------------------------------------- the loop
 
 void TInterpreter::Run(TVm::TFrameState& f) {

@@ -71,6 +71,10 @@ public:
     void RunBlock(TCode code, size_t start, size_t length, TObject* target, int swfVersion);
     void RunBlock(std::span<const uint8_t> bytes, TObject* target, int swfVersion);
 
+    // Calls obj[name](args) from outside any script (event handlers, listeners): limits apply,
+    // an uncaught exception is reported like one from a block.
+    TValue CallFromHost(const TValue& obj, std::string_view name, std::vector<TValue> args);
+
     // Timers (setInterval, setTimeout) due by `nowMs`; called by the host once per frame or tick.
     void RunTimers(double nowMs);
 

@@ -1,0 +1,348 @@
+// MovieClip and Button prototypes over the host's IClip handles.
+
+#include <cmath>
+
+#include "engine/avm1/builtins.h"
+
+namespace sonavel::avm1 {
+
+namespace {
+
+IClip* Self(TObject* self) { return self && self->Class() == TObjectClass::ocClip ? self->Clip : nullptr; }
+
+// A clip argument: a clip object or a target path string from `self`.
+IClip* ClipArg(TVm& vm, TObject* self, const TValue& v) {
+    if (IClip* c = TVm::AsClip(v)) return c;
+    if (v.IsString()) {
+        TObject* o = vm.ResolveTarget(self, v.String());
+        return TVm::AsClip(o);
+    }
+    return nullptr;
+}
+
+void Goto(TVm& vm, IClip* c, const TValue& frame, bool play) {
+    if (!c) return;
+    if (frame.IsString()) {
+        double n = StringToNumber(frame.String(), vm.Version());
+        if (std::isnan(n)) c->GotoLabel(frame.String(), play);
+        else c->GotoFrame(int32_t(n), play);
+        return;
+    }
+    double n = vm.ToNumber(frame);
+    if (!std::isnan(n)) c->GotoFrame(int32_t(n), play);
+}
+
+NATIVE(McGotoAndPlay) {
+    Goto(vm, Self(self), TVm::Arg(a, 0), true);
+    return TValue();
+}
+NATIVE(McGotoAndStop) {
+    Goto(vm, Self(self), TVm::Arg(a, 0), false);
+    return TValue();
+}
+NATIVE(McPlay) {
+    if (IClip* c = Self(self)) c->Play();
+    return TValue();
+}
+NATIVE(McStop) {
+    if (IClip* c = Self(self)) c->Stop();
+    return TValue();
+}
+NATIVE(McNextFrame) {
+    if (IClip* c = Self(self)) c->NextFrame();
+    return TValue();
+}
+NATIVE(McPrevFrame) {
+    if (IClip* c = Self(self)) c->PrevFrame();
+    return TValue();
+}
+
+NATIVE(McAttachMovie) {
+    IClip* c = Self(self);
+    if (!c || a.size() < 3) return TValue();
+    IClip* made = c->AttachMovie(vm.ToString(a[0]), vm.ToString(a[1]), vm.ToInt(a[2]), TVm::Arg(a, 3).Object());
+    return made ? TValue(made->Object()) : TValue();
+}
+
+NATIVE(McCreateEmptyMovieClip) {
+    IClip* c = Self(self);
+    if (!c || a.size() < 2) return TValue();
+    IClip* made = c->CreateEmptyMovieClip(vm.ToString(a[0]), vm.ToInt(a[1]));
+    return made ? TValue(made->Object()) : TValue();
+}
+
+NATIVE(McCreateTextField) {
+    IClip* c = Self(self);
+    if (!c || a.size() < 6) return TValue();
+    IClip* made = c->CreateTextField(vm.ToString(a[0]), vm.ToInt(a[1]), vm.ToNumber(a[2]), vm.ToNumber(a[3]),
+                                     vm.ToNumber(a[4]), vm.ToNumber(a[5]));
+    if (vm.Version() >= 8) return made ? TValue(made->Object()) : TValue();
+    return TValue();
+}
+
+NATIVE(McDuplicateMovieClip) {
+    IClip* c = Self(self);
+    if (!c || a.size() < 2) return TValue();
+    IClip* made = c->Duplicate(vm.ToString(a[0]), vm.ToInt(a[1]), TVm::Arg(a, 2).Object());
+    return made ? TValue(made->Object()) : TValue();
+}
+
+NATIVE(McRemoveMovieClip) {
+    if (IClip* c = Self(self)) c->Remove();
+    return TValue();
+}
+
+NATIVE(McSwapDepths) {
+    IClip* c = Self(self);
+    if (!c || a.empty()) return TValue();
+    if (IClip* other = TVm::AsClip(a[0])) c->SwapDepths(other, 0, false);
+    else if (a[0].IsString()) {
+        if (IClip* o2 = ClipArg(vm, self, a[0])) c->SwapDepths(o2, 0, false);
+    } else {
+        double d = vm.ToNumber(a[0]);
+        if (!std::isnan(d)) c->SwapDepths(nullptr, int32_t(d), true);
+    }
+    return TValue();
+}
+
+NATIVE(McGetDepth) {
+    IClip* c = Self(self);
+    return c ? TValue(double(c->Depth())) : TValue();
+}
+NATIVE(McGetNextHighestDepth) {
+    IClip* c = Self(self);
+    return c ? TValue(double(c->NextHighestDepth())) : TValue();
+}
+NATIVE(McGetInstanceAtDepth) {
+    IClip* c = Self(self);
+    if (!c || a.empty()) return TValue();
+    IClip* found = c->InstanceAtDepth(vm.ToInt(a[0]));
+    return found ? TValue(found->Object()) : TValue();
+}
+
+NATIVE(McGetBounds) {
+    IClip* c = Self(self);
+    if (!c) return TValue();
+    IClip* space = a.empty() ? c : ClipArg(vm, self, a[0]);
+    if (!a.empty() && !space) return TValue();
+    TClipBounds b = c->Bounds(space);
+    TObject* o = vm.NewObject();
+    vm.SetMember(o, "xMin", b.XMin);
+    vm.SetMember(o, "xMax", b.XMax);
+    vm.SetMember(o, "yMin", b.YMin);
+    vm.SetMember(o, "yMax", b.YMax);
+    return o;
+}
+
+NATIVE(McHitTest) {
+    IClip* c = Self(self);
+    if (!c || a.empty()) return false;
+    if (a.size() >= 2) {
+        double x = vm.ToNumber(a[0]), y = vm.ToNumber(a[1]);
+        if (std::isnan(x) || std::isnan(y)) return false;
+        return c->HitTestPoint(x, y, a.size() > 2 && vm.ToBoolean(a[2]));
+    }
+    IClip* other = ClipArg(vm, self, a[0]);
+    return other ? c->HitTestClip(other) : false;
+}
+
+void PointConvert(TVm& vm, IClip* c, const TValue& pt, bool toGlobal) {
+    TObject* p = pt.Object();
+    if (!c || !p) return;
+    TValue xv = vm.GetMember(p, "x"), yv = vm.GetMember(p, "y");
+    if (!xv.IsNumber() || !yv.IsNumber()) return;
+    double x = xv.Number(), y = yv.Number();
+    if (toGlobal) c->LocalToGlobal(x, y);
+    else c->GlobalToLocal(x, y);
+    vm.SetMember(p, "x", x);
+    vm.SetMember(p, "y", y);
+}
+
+NATIVE(McLocalToGlobal) {
+    PointConvert(vm, Self(self), TVm::Arg(a, 0), true);
+    return TValue();
+}
+NATIVE(McGlobalToLocal) {
+    PointConvert(vm, Self(self), TVm::Arg(a, 0), false);
+    return TValue();
+}
+
+NATIVE(McStartDrag) {
+    IClip* c = Self(self);
+    if (!c) return TValue();
+    bool lock = vm.ToBoolean(TVm::Arg(a, 0));
+    if (a.size() >= 5) {
+        TClipBounds b{vm.ToNumber(a[1]), vm.ToNumber(a[2]), vm.ToNumber(a[3]), vm.ToNumber(a[4])};
+        c->StartDrag(lock, &b);
+    } else {
+        c->StartDrag(lock, nullptr);
+    }
+    return TValue();
+}
+NATIVE(McStopDrag) {
+    if (IClip* c = Self(self)) c->StopDrag();
+    return TValue();
+}
+NATIVE(McSetMask) {
+    IClip* c = Self(self);
+    if (!c) return TValue();
+    c->SetMask(ClipArg(vm, self, TVm::Arg(a, 0)));
+    return true;
+}
+
+NATIVE(McClear) {
+    if (IClip* c = Self(self)) c->Clear();
+    return TValue();
+}
+NATIVE(McLineStyle) {
+    IClip* c = Self(self);
+    if (!c) return TValue();
+    if (a.empty() || a[0].IsUndefined()) {
+        c->LineStyle(0, 0, 0, false);
+        return TValue();
+    }
+    double alpha = a.size() > 2 ? vm.ToNumber(a[2]) : 100;
+    c->LineStyle(vm.ToNumber(a[0]), ToUint32(vm.ToNumber(TVm::Arg(a, 1))), std::isnan(alpha) ? 100 : alpha, true);
+    return TValue();
+}
+NATIVE(McBeginFill) {
+    IClip* c = Self(self);
+    if (!c || a.empty()) return TValue();
+    double alpha = a.size() > 1 ? vm.ToNumber(a[1]) : 100;
+    c->BeginFill(ToUint32(vm.ToNumber(a[0])), std::isnan(alpha) ? 100 : alpha);
+    return TValue();
+}
+NATIVE(McEndFill) {
+    if (IClip* c = Self(self)) c->EndFill();
+    return TValue();
+}
+NATIVE(McMoveTo) {
+    IClip* c = Self(self);
+    if (c && a.size() >= 2) c->MoveTo(vm.ToNumber(a[0]), vm.ToNumber(a[1]));
+    return TValue();
+}
+NATIVE(McLineTo) {
+    IClip* c = Self(self);
+    if (c && a.size() >= 2) c->LineTo(vm.ToNumber(a[0]), vm.ToNumber(a[1]));
+    return TValue();
+}
+NATIVE(McCurveTo) {
+    IClip* c = Self(self);
+    if (c && a.size() >= 4) c->CurveTo(vm.ToNumber(a[0]), vm.ToNumber(a[1]), vm.ToNumber(a[2]), vm.ToNumber(a[3]));
+    return TValue();
+}
+
+NATIVE(McLoadMovie) {
+    if (IClip* c = Self(self)) c->LoadMovie(ArgString(vm, a, 0));
+    return TValue();
+}
+NATIVE(McUnloadMovie) {
+    if (IClip* c = Self(self)) c->UnloadMovie();
+    return TValue();
+}
+NATIVE(McLoadVariables) {
+    if (IClip* c = Self(self)) c->LoadVariables(ArgString(vm, a, 0));
+    return TValue();
+}
+NATIVE(McGetUrl) {
+    vm.Host().GetUrl(ArgString(vm, a, 0), ArgString(vm, a, 1));
+    return TValue();
+}
+NATIVE(McGetBytes) {
+    IClip* c = Self(self);
+    return c ? TValue(1.0) : TValue();
+}
+NATIVE(McGetSwfVersion) {
+    IClip* c = Self(self);
+    return c ? TValue(double(c->SwfVersion())) : TValue(-1.0);
+}
+
+} // namespace
+
+TObject* TVm::ResolveTarget(TObject* base, const std::string& path) {
+    // Slash or dot paths from `base` (a clip), with _root, _parent, _levelN, "..", "/".
+    TObject* cur = base;
+    size_t i = 0;
+    if (!path.empty() && path[0] == '/') {
+        IClip* c = AsClip(cur);
+        IClip* root = c ? c->Root() : RootClip();
+        cur = root ? root->Object() : nullptr;
+        i = 1;
+    }
+    while (i < path.size() && cur) {
+        if (path.compare(i, 2, "..") == 0) {
+            IClip* c = AsClip(cur);
+            IClip* p = c ? c->Parent() : nullptr;
+            cur = p ? p->Object() : nullptr;
+            i += 2;
+            if (i < path.size() && (path[i] == '/' || path[i] == '.')) i++;
+            continue;
+        }
+        size_t j = i;
+        while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') j++;
+        std::string seg = path.substr(i, j - i);
+        i = j < path.size() ? j + 1 : j;
+        if (seg.empty()) continue;
+        if (seg == "this") continue;
+        cur = GetMember(cur, seg).Object();
+    }
+    return cur;
+}
+
+void InstallMovieClip(TVm& vm) {
+    vm.MovieClipProto = vm.NewObject();
+    TObject* mp = vm.MovieClipProto;
+    struct {
+        const char* Name;
+        TNativeFn Fn;
+    } fns[] = {
+        {"gotoAndPlay", McGotoAndPlay},
+        {"gotoAndStop", McGotoAndStop},
+        {"play", McPlay},
+        {"stop", McStop},
+        {"nextFrame", McNextFrame},
+        {"prevFrame", McPrevFrame},
+        {"attachMovie", McAttachMovie},
+        {"createEmptyMovieClip", McCreateEmptyMovieClip},
+        {"createTextField", McCreateTextField},
+        {"duplicateMovieClip", McDuplicateMovieClip},
+        {"removeMovieClip", McRemoveMovieClip},
+        {"swapDepths", McSwapDepths},
+        {"getDepth", McGetDepth},
+        {"getNextHighestDepth", McGetNextHighestDepth},
+        {"getInstanceAtDepth", McGetInstanceAtDepth},
+        {"getBounds", McGetBounds},
+        {"getRect", McGetBounds},
+        {"hitTest", McHitTest},
+        {"localToGlobal", McLocalToGlobal},
+        {"globalToLocal", McGlobalToLocal},
+        {"startDrag", McStartDrag},
+        {"stopDrag", McStopDrag},
+        {"setMask", McSetMask},
+        {"clear", McClear},
+        {"lineStyle", McLineStyle},
+        {"beginFill", McBeginFill},
+        {"endFill", McEndFill},
+        {"moveTo", McMoveTo},
+        {"lineTo", McLineTo},
+        {"curveTo", McCurveTo},
+        {"loadMovie", McLoadMovie},
+        {"unloadMovie", McUnloadMovie},
+        {"loadVariables", McLoadVariables},
+        {"getURL", McGetUrl},
+        {"getBytesLoaded", McGetBytes},
+        {"getBytesTotal", McGetBytes},
+        {"getSWFVersion", McGetSwfVersion},
+    };
+    for (auto& f : fns) vm.DefineNative(mp, f.Name, f.Fn);
+    MakeClass(vm, vm.Global, "MovieClip", nullptr, nullptr, mp)->Native = [](TVm&, TObject*, std::vector<TValue>&, TObject*) {
+        return TValue();
+    };
+
+    vm.ButtonProto = vm.NewObject();
+    vm.DefineNative(vm.ButtonProto, "getDepth", McGetDepth);
+    MakeClass(vm, vm.Global, "Button", nullptr, nullptr, vm.ButtonProto)->Native =
+        [](TVm&, TObject*, std::vector<TValue>&, TObject*) { return TValue(); };
+}
+
+} // namespace sonavel::avm1

@@ -1,0 +1,373 @@
+#include "engine/player/avm1_bridge.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/base/diagnostics.h"
+#include "engine/movie/movie_clip.h"
+#include "engine/movie/stage.h"
+
+namespace sonavel::player {
+
+using avm1::TValue;
+
+namespace {
+
+const char* EventMethod(uint32_t event) {
+    switch (event) {
+    case swf::ceLoad: return "onLoad";
+    case swf::ceEnterFrame: return "onEnterFrame";
+    case swf::ceUnload: return "onUnload";
+    case swf::ceMouseMove: return "onMouseMove";
+    case swf::ceMouseDown: return "onMouseDown";
+    case swf::ceMouseUp: return "onMouseUp";
+    case swf::ceKeyDown: return "onKeyDown";
+    case swf::ceKeyUp: return "onKeyUp";
+    case swf::ceData: return "onData";
+    case swf::cePress: return "onPress";
+    case swf::ceRelease: return "onRelease";
+    case swf::ceReleaseOutside: return "onReleaseOutside";
+    case swf::ceRollOver: return "onRollOver";
+    case swf::ceRollOut: return "onRollOut";
+    case swf::ceDragOver: return "onDragOver";
+    case swf::ceDragOut: return "onDragOut";
+    default: return nullptr;
+    }
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower((unsigned char)c));
+    return s;
+}
+
+} // namespace
+
+TAvm1Bridge::TAvm1Bridge(movie::TStage& stage, const TPlayerServices& services) : FStage(stage), FServices(services) {
+    FVm = std::make_unique<avm1::TVm>(stage.Movie().Version(), this);
+    avm1::TScriptLimits limits;
+    limits.MaxDepth = std::max<int>(1, stage.Movie().MaxRecursion);
+    limits.TimeoutSeconds = stage.Movie().ScriptTimeoutSeconds > 0 ? stage.Movie().ScriptTimeoutSeconds : 15;
+    FVm->SetLimits(limits);
+    std::string path = stage.Movie().Path;
+    if (!path.empty()) {
+        std::error_code ec;
+        auto abs = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+        FBaseFolder = abs.parent_path().string();
+    }
+}
+
+TAvm1Bridge::~TAvm1Bridge() {
+    // Display objects may outlive the bridge for a moment; make sure none points at an adapter.
+    for (auto& a : FAdapters)
+        if (auto* o = a->Get()) o->SetScriptObject(nullptr);
+}
+
+TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
+    if (auto* a = static_cast<TClipAdapter*>(object.ScriptObject())) return a;
+    FAdapters.push_back(std::make_unique<TClipAdapter>(*this, object));
+    TClipAdapter* a = FAdapters.back().get();
+    object.SetScriptObject(a);
+    avm1::TObject* proto = FVm->ObjectProto;
+    switch (object.Kind()) {
+    case movie::TDisplayKind::dkMovieClip: proto = FVm->MovieClipProto; break;
+    case movie::TDisplayKind::dkButton: proto = FVm->ButtonProto ? FVm->ButtonProto : FVm->ObjectProto; break;
+    case movie::TDisplayKind::dkEditText: proto = FVm->TextFieldProto ? FVm->TextFieldProto : FVm->ObjectProto; break;
+    default: break;
+    }
+    // A sprite exported under a name given to Object.registerClass gets that class.
+    if (object.Kind() == movie::TDisplayKind::dkMovieClip && object.CharacterId()) {
+        for (auto& [name, ctor] : FVm->RegisteredClasses) {
+            auto id = FStage.Library().FindExport(name);
+            if (id && *id == object.CharacterId()) {
+                if (avm1::TObject* p = FVm->GetMember(ctor, "prototype").Object()) proto = p;
+                break;
+            }
+        }
+    }
+    a->SetObject(FVm->NewClipObject(a, proto));
+    if (object.Kind() == movie::TDisplayKind::dkMovieClip && object.Name().empty() && object.Parent())
+        object.SetName("instance" + std::to_string(object.InstanceId()));
+    return a;
+}
+
+std::shared_ptr<const movie::TTimeline> TAvm1Bridge::EmptyTimeline() {
+    if (!FEmptyTimeline) {
+        FEmptyTimeline = std::make_shared<movie::TTimeline>();
+        FEmptyTimeline->Frames.resize(1);
+        FEmptyTimeline->DeclaredFrames = 1;
+    }
+    return FEmptyTimeline;
+}
+
+// ---------------------------------------------------------------- script host
+
+void TAvm1Bridge::QueueFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) {
+    auto bytes = FStage.Movie().Bytes;
+    if (!bytes) return;
+    Adapter(clip);
+    for (const movie::TFrameTag& tag : actions) {
+        TQueued q;
+        q.Target = clip.weak_from_this();
+        q.Code = bytes;
+        q.Start = size_t(tag.Body.data() - bytes->data());
+        q.Length = tag.Body.size();
+        if (q.Start > bytes->size()) continue;
+        FQueue.push_back(std::move(q));
+    }
+}
+
+void TAvm1Bridge::QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, const movie::TFrameTag& tag) {
+    if (!FInitDone.insert(spriteId).second) return;
+    auto bytes = FStage.Movie().Bytes;
+    if (!bytes || tag.Body.size() < 2) return;
+    Adapter(root);
+    TQueued q;
+    q.Target = root.weak_from_this();
+    q.Code = bytes;
+    q.Start = size_t(tag.Body.data() - bytes->data()) + 2;
+    q.Length = tag.Body.size() - 2;
+    // Init actions run before the frame's other scripts already queued for this frame.
+    FQueue.push_back(std::move(q));
+}
+
+void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceObject* place) {
+    TClipAdapter* a = Adapter(object);
+    if (place) a->ClipActions = place->ClipActions;
+    if (object.Kind() != movie::TDisplayKind::dkMovieClip) return;
+    // Initialize and construct run at once; the class constructor runs before the frame scripts.
+    auto bytes = FStage.Movie().Bytes;
+    for (auto& rec : a->ClipActions)
+        if ((rec.Events & (swf::ceInitialize | swf::ceConstruct)) && bytes)
+            FVm->RunBlock(bytes, rec.Offset, rec.Actions.size(), a->Object(), FStage.Movie().Version());
+    if (!a->Constructed) {
+        a->Constructed = true;
+        avm1::TObject* obj = a->Object();
+        avm1::TObject* proto = obj->Proto();
+        if (proto && proto != FVm->MovieClipProto) {
+            TValue ctor = FVm->GetMember(proto, "constructor");
+            if (ctor.IsObject() && ctor.Object()->IsFunction()) FVm->Call(ctor, obj, {});
+        }
+    }
+    EmitClipEvent(object, swf::ceLoad);
+}
+
+void TAvm1Bridge::EmitClipEvent(movie::TDisplayObject& object, uint32_t event) {
+    TClipAdapter* a = Adapter(object);
+    auto bytes = FStage.Movie().Bytes;
+    for (auto& rec : a->ClipActions) {
+        if (!(rec.Events & event) || !bytes) continue;
+        TQueued q;
+        q.Target = object.weak_from_this();
+        q.TargetObject = a->Object();
+        q.Code = bytes;
+        q.Start = rec.Offset;
+        q.Length = rec.Actions.size();
+        FQueue.push_back(std::move(q));
+    }
+    if (const char* m = EventMethod(event)) QueueMethod(object, m);
+}
+
+void TAvm1Bridge::QueueMethod(movie::TDisplayObject& object, const std::string& method) {
+    TClipAdapter* a = Adapter(object);
+    TQueued q;
+    q.Target = object.weak_from_this();
+    q.TargetObject = a->Object();
+    q.Method = method;
+    FQueue.push_back(std::move(q));
+}
+
+void TAvm1Bridge::ClipEvent(movie::TDisplayObject& object, uint32_t event) {
+    if (event == swf::ceEnterFrame && object.Kind() == movie::TDisplayKind::dkMovieClip) {
+        EmitClipEvent(object, event);
+        return;
+    }
+    EmitClipEvent(object, event);
+}
+
+void TAvm1Bridge::ObjectRemoved(movie::TDisplayObject& object) {
+    auto* a = static_cast<TClipAdapter*>(object.ScriptObject());
+    if (!a) return;
+    bool hasUnload = false;
+    for (auto& rec : a->ClipActions) hasUnload |= (rec.Events & swf::ceUnload) != 0;
+    if (hasUnload || FVm->HasProperty(a->Object(), "onUnload")) {
+        auto bytes = FStage.Movie().Bytes;
+        for (auto& rec : a->ClipActions) {
+            if (!(rec.Events & swf::ceUnload) || !bytes) continue;
+            TQueued q;
+            q.TargetObject = a->Object();
+            q.Code = bytes;
+            q.Start = rec.Offset;
+            q.Length = rec.Actions.size();
+            FQueue.push_back(std::move(q));
+        }
+        TQueued q;
+        q.TargetObject = a->Object();
+        q.Method = "onUnload";
+        FQueue.push_back(std::move(q));
+    }
+}
+
+void TAvm1Bridge::QueueButtonActions(movie::TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) {
+    auto bytes = FStage.Movie().Bytes;
+    if (!bytes) return;
+    movie::TDisplayObject* parent = button.Parent();
+    TQueued q;
+    q.Target = parent ? parent->weak_from_this() : button.weak_from_this();
+    q.Code = bytes;
+    q.Start = offset;
+    q.Length = actions.size();
+    FQueue.push_back(std::move(q));
+}
+
+void TAvm1Bridge::KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {
+    if (down) {
+        FKeysDown.insert(int(keyCode));
+        FLastKey = int(keyCode);
+        FLastAscii = int(charCode);
+    } else {
+        FKeysDown.erase(int(keyCode));
+    }
+    TValue key = FVm->GetMember(FVm->Global, "Key");
+    if (key.IsObject()) {
+        TQueued q;
+        q.TargetObject = key.Object();
+        q.Method = "broadcastMessage";
+        q.Args = {TValue(down ? "onKeyDown" : "onKeyUp")};
+        q.Broadcast = true;
+        FQueue.push_back(std::move(q));
+    }
+}
+
+void TAvm1Bridge::FrameStarting(double elapsedMs) {
+    FTimeMs += elapsedMs > 0 ? elapsedMs : 1000.0 / std::max(1.0, FStage.Movie().FrameRate());
+    FVm->RunTimers(FTimeMs);
+}
+
+void TAvm1Bridge::RunQueuedActions() { RunQueue(); }
+
+void TAvm1Bridge::RunQueue() {
+    if (FRunning) return; // scripts that queue more are drained by the outer loop
+    FRunning = true;
+    size_t guard = 0;
+    while (!FQueue.empty() && guard++ < 1'000'000) {
+        TQueued q = std::move(FQueue.front());
+        FQueue.pop_front();
+        RunOne(q);
+    }
+    FQueue.clear();
+    FRunning = false;
+}
+
+void TAvm1Bridge::RunOne(TQueued& q) {
+    int version = FStage.Movie().Version();
+    avm1::TObject* target = q.TargetObject;
+    if (!q.Target.expired()) {
+        auto obj = q.Target.lock();
+        if (obj->Removed() && !q.TargetObject) return;
+        target = Adapter(*obj)->Object();
+    } else if (!q.TargetObject) {
+        return;
+    }
+    if (!q.Method.empty()) {
+        if (q.Broadcast) {
+            FVm->CallFromHost(TValue(target), q.Method, q.Args);
+            return;
+        }
+        TValue fn = FVm->GetMember(target, q.Method);
+        if (fn.IsObject() && fn.Object()->IsFunction()) FVm->CallFromHost(TValue(target), q.Method, q.Args);
+        return;
+    }
+    FVm->RunBlock(q.Code, q.Start, q.Length, target, version);
+}
+
+// ---------------------------------------------------------------- host services
+
+void TAvm1Bridge::Trace(const std::string& line) {
+    if (FServices.Trace) FServices.Trace->Trace(line);
+}
+
+avm1::IClip* TAvm1Bridge::LevelClip(int level) {
+    if (level != 0) return nullptr;
+    return Adapter(FStage.Root());
+}
+
+void TAvm1Bridge::GetUrl(const std::string& url, const std::string& target) {
+    std::string l = Lower(url);
+    bool web = l.rfind("http://", 0) == 0 || l.rfind("https://", 0) == 0 || l.rfind("mailto:", 0) == 0;
+    if (!web) {
+        ReportOnce("avm1:geturl:" + url.substr(0, 64), "getURL refused (only http, https and mailto open): " + url.substr(0, 200));
+        return;
+    }
+    if (FServices.Urls) FServices.Urls->OpenUrl(url, target);
+}
+
+void TAvm1Bridge::FsCommand(const std::string& command, const std::string& args) {
+    if (FServices.FsCommands) FServices.FsCommands->FsCommand(command, args);
+}
+
+std::string TAvm1Bridge::LocalPath(const std::string& url) const {
+    std::string l = Lower(url);
+    if (url.empty() || FBaseFolder.empty()) return "";
+    if (l.find("://") != std::string::npos || l.rfind("mailto:", 0) == 0 || l.rfind("javascript:", 0) == 0 ||
+        l.rfind("file:", 0) == 0 || url[0] == '/' || url[0] == '\\')
+        return "";
+    std::string rel = url;
+    size_t q = rel.find_first_of("?#");
+    if (q != std::string::npos) rel = rel.substr(0, q);
+    std::error_code ec;
+    auto base = std::filesystem::weakly_canonical(FBaseFolder, ec);
+    auto full = std::filesystem::weakly_canonical(base / rel, ec);
+    if (ec) return "";
+    auto b = base.string(), f = full.string();
+    if (f.size() <= b.size() || f.compare(0, b.size(), b) != 0 || (f[b.size()] != '/' && f[b.size()] != '\\')) return "";
+    return f;
+}
+
+bool TAvm1Bridge::ReadLocalFile(const std::string& url, std::string& bytes) {
+    std::string path = LocalPath(url);
+    if (path.empty()) {
+        ReportOnce("avm1:load:" + url.substr(0, 64), "load refused (only files inside the lesson folder): " + url.substr(0, 200));
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    auto size = in.tellg();
+    if (size < 0 || size > std::streamoff(64 << 20)) return false;
+    in.seekg(0);
+    bytes.resize(size_t(size));
+    in.read(bytes.data(), size);
+    return bool(in);
+}
+
+void TAvm1Bridge::LoadMovieNum(const std::string& url, int /*level*/) {
+    if (LocalPath(url).empty())
+        ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovie refused (only files inside the lesson folder): " + url.substr(0, 200));
+}
+
+void TAvm1Bridge::UnloadMovieNum(int /*level*/) {}
+
+void TAvm1Bridge::MousePosition(double& x, double& y) {
+    TPoint p = FStage.MousePosition();
+    x = p.X / 20.0;
+    y = p.Y / 20.0;
+}
+
+bool TAvm1Bridge::KeyDown(int code) { return FKeysDown.count(code) > 0; }
+
+void TAvm1Bridge::StageSize(double& w, double& h) {
+    TRect r = FStage.Movie().Stage();
+    w = r.Width() / 20.0;
+    h = r.Height() / 20.0;
+}
+
+TScriptHostFactory Avm1ScriptHostFactory() {
+    return [](movie::TStage& stage, const TPlayerServices& services) -> std::unique_ptr<movie::TScriptHost> {
+        return std::make_unique<TAvm1Bridge>(stage, services);
+    };
+}
+
+} // namespace sonavel::player

@@ -1,0 +1,175 @@
+#pragma once
+// The ActionScript bridge: implements the timeline's script host over the AVM1 VM, and the VM's
+// display-object handles over the movie's display objects. One bridge per stage; UI thread only.
+//
+// Scripts run from a queue, in the order the timeline and the pointer produce them: init actions,
+// frame actions, clip events and on-handlers, button actions. A script that hits a limit is stopped
+// (one line on standard error) and the queue goes on.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/avm1/vm.h"
+#include "engine/movie/script_host.h"
+#include "engine/player/player_services.h"
+
+namespace sonavel::movie {
+class TStage;
+class TDisplayObject;
+class TMovieClip;
+struct TTimeline;
+} // namespace sonavel::movie
+
+namespace sonavel::player {
+
+class TAvm1Bridge;
+
+// One display object as the VM sees it. Lives as long as the bridge (script may hold on to a
+// removed clip); the display object itself is held weakly.
+class TClipAdapter final : public avm1::IClip {
+public:
+    TClipAdapter(TAvm1Bridge& bridge, movie::TDisplayObject& object);
+    movie::TDisplayObject* Get() const;
+    movie::TMovieClip* Clip() const;
+
+    avm1::TObject* Object() override { return FObject; }
+    void SetObject(avm1::TObject* o) { FObject = o; }
+    bool IsRemoved() const override;
+    bool IsMovieClip() const override;
+    int SwfVersion() const override;
+    IClip* Parent() override;
+    IClip* Root() override;
+    IClip* ChildByName(std::string_view name, bool caseSensitive) override;
+    int Level() const override;
+    std::string Name() const override;
+    avm1::TValue GetProperty(avm1::TClipProperty p) override;
+    void SetProperty(avm1::TClipProperty p, double number, const avm1::TValue& raw) override;
+    void SetName(const std::string& name) override;
+    void GotoFrame(int32_t frame, bool play) override;
+    bool GotoLabel(const std::string& label, bool play) override;
+    void Play() override;
+    void Stop() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    int32_t FramesLoaded() override;
+    void CallFrame(const avm1::TValue& frame) override;
+    int32_t FrameOfLabel(const std::string& label) override;
+    IClip* AttachMovie(const std::string& id, const std::string& name, int32_t depth, avm1::TObject* init) override;
+    IClip* CreateEmptyMovieClip(const std::string& name, int32_t depth) override;
+    IClip* Duplicate(const std::string& name, int32_t depth, avm1::TObject* init) override;
+    void Remove() override;
+    int32_t Depth() override;
+    void SwapDepths(IClip* other, int32_t depth, bool byDepth) override;
+    IClip* InstanceAtDepth(int32_t depth) override;
+    int32_t NextHighestDepth() override;
+    std::vector<IClip*> Children() override;
+    avm1::TClipBounds Bounds(IClip* space) override;
+    bool HitTestPoint(double x, double y, bool shapeFlag) override;
+    bool HitTestClip(IClip* other) override;
+    void LocalToGlobal(double& x, double& y) override;
+    void GlobalToLocal(double& x, double& y) override;
+    void StartDrag(bool lockCenter, const avm1::TClipBounds* constraint) override;
+    void StopDrag() override;
+    void GetColorTransform(double* mult4, double* add4) override;
+    void SetColorTransform(const double* mult4, const double* add4) override;
+    void GetMatrix(double* m6) override;
+    void SetMatrix(const double* m6) override;
+    void LoadMovie(const std::string& url) override;
+    void UnloadMovie() override;
+    void LoadVariables(const std::string& url) override;
+
+    // Clip actions of the PlaceObject that made this object.
+    std::vector<swf::TClipActionRecord> ClipActions;
+    bool Constructed = false;
+
+private:
+    IClip* Place(std::shared_ptr<movie::TDisplayObject> object, const std::string& name, int32_t depth,
+                 avm1::TObject* init);
+    TAvm1Bridge& FBridge;
+    std::weak_ptr<movie::TDisplayObject> FWeak;
+    avm1::TObject* FObject = nullptr;
+    // Scale and rotation as last set by script, so that they survive a zero scale.
+    double FXScale = 100, FYScale = 100, FRotation = 0;
+    bool FCachedTransform = false;
+};
+
+class TAvm1Bridge final : public movie::TScriptHost, public avm1::IHost {
+public:
+    TAvm1Bridge(movie::TStage& stage, const TPlayerServices& services);
+    ~TAvm1Bridge() override;
+
+    avm1::TVm& Vm() { return *FVm; }
+    movie::TStage& Stage() { return FStage; }
+    // The adapter of a display object, made on first use (with its script object).
+    TClipAdapter* Adapter(movie::TDisplayObject& object);
+    // The folder relative addresses resolve against (the movie's own folder).
+    const std::string& BaseFolder() const { return FBaseFolder; }
+    // A local file path for a relative address inside the lesson folder, or "" when refused.
+    std::string LocalPath(const std::string& url) const;
+    double NowMs() const { return FTimeMs; }
+    std::shared_ptr<const movie::TTimeline> EmptyTimeline();
+    void EmitClipEvent(movie::TDisplayObject& object, uint32_t event);
+    // Runs every queued script whose timeline still exists.
+    void RunQueue();
+
+    // movie::TScriptHost
+    void QueueFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) override;
+    void QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, const movie::TFrameTag& tag) override;
+    void ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceObject* place) override;
+    void ClipEvent(movie::TDisplayObject& object, uint32_t event) override;
+    void ObjectRemoved(movie::TDisplayObject& object) override;
+    void QueueButtonActions(movie::TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) override;
+    void KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) override;
+    void RunQueuedActions() override;
+    void FrameStarting(double elapsedMs) override;
+
+    // avm1::IHost
+    void Trace(const std::string& line) override;
+    double TimeMs() override { return FTimeMs; }
+    avm1::IClip* LevelClip(int level) override;
+    void GetUrl(const std::string& url, const std::string& target) override;
+    void FsCommand(const std::string& command, const std::string& args) override;
+    void LoadMovieNum(const std::string& url, int level) override;
+    void UnloadMovieNum(int level) override;
+    bool ReadLocalFile(const std::string& url, std::string& bytes) override;
+    void MousePosition(double& x, double& y) override;
+    bool KeyDown(int code) override;
+    int LastKeyCode() override { return FLastKey; }
+    int LastKeyAscii() override { return FLastAscii; }
+    void StageSize(double& w, double& h) override;
+
+private:
+    struct TQueued {
+        std::weak_ptr<movie::TDisplayObject> Target;
+        avm1::TObject* TargetObject = nullptr; // for unload handlers of removed clips
+        avm1::TCode Code;
+        size_t Start = 0, Length = 0;
+        std::string Method; // when set: call this method on the target instead of running code
+        std::vector<avm1::TValue> Args;
+        bool Broadcast = false; // Method is broadcast to listeners of TargetObject
+    };
+    void RunOne(TQueued& q);
+    void QueueMethod(movie::TDisplayObject& object, const std::string& method);
+
+    movie::TStage& FStage;
+    TPlayerServices FServices;
+    std::unique_ptr<avm1::TVm> FVm;
+    std::vector<std::unique_ptr<TClipAdapter>> FAdapters;
+    std::deque<TQueued> FQueue;
+    std::set<uint16_t> FInitDone;
+    std::string FBaseFolder;
+    double FTimeMs = 0;
+    std::set<int> FKeysDown;
+    int FLastKey = 0, FLastAscii = 0;
+    std::shared_ptr<movie::TTimeline> FEmptyTimeline;
+    bool FRunning = false;
+};
+
+// The factory the player uses to give every loaded movie its bridge.
+TScriptHostFactory Avm1ScriptHostFactory();
+
+} // namespace sonavel::player

@@ -1,0 +1,513 @@
+// TClipAdapter: a display object's properties, timeline, children and geometry for scripts.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/base/diagnostics.h"
+#include "engine/movie/movie_clip.h"
+#include "engine/movie/stage.h"
+#include "engine/player/avm1_bridge.h"
+
+namespace sonavel::player {
+
+using avm1::IClip;
+using avm1::TValue;
+
+namespace {
+constexpr double kTwips = 20.0;
+// Script depths are the file's depths minus this (timeline objects sit below 0).
+constexpr int32_t kDepthOffset = 16384;
+constexpr double kPi = 3.14159265358979323846;
+} // namespace
+
+TClipAdapter::TClipAdapter(TAvm1Bridge& bridge, movie::TDisplayObject& object)
+    : FBridge(bridge), FWeak(object.weak_from_this()) {}
+
+movie::TDisplayObject* TClipAdapter::Get() const {
+    auto p = FWeak.lock();
+    return p.get();
+}
+
+movie::TMovieClip* TClipAdapter::Clip() const {
+    auto* o = Get();
+    return o ? o->AsMovieClip() : nullptr;
+}
+
+bool TClipAdapter::IsRemoved() const {
+    auto* o = Get();
+    return !o || o->Removed();
+}
+
+bool TClipAdapter::IsMovieClip() const {
+    auto* o = Get();
+    return o && o->Kind() == movie::TDisplayKind::dkMovieClip;
+}
+
+int TClipAdapter::SwfVersion() const { return FBridge.Stage().Movie().Version(); }
+
+IClip* TClipAdapter::Parent() {
+    auto* o = Get();
+    if (!o || !o->Parent()) return nullptr;
+    return FBridge.Adapter(*o->Parent());
+}
+
+IClip* TClipAdapter::Root() { return FBridge.Adapter(FBridge.Stage().Root()); }
+
+IClip* TClipAdapter::ChildByName(std::string_view name, bool caseSensitive) {
+    auto* c = Clip();
+    if (!c || name.empty()) return nullptr;
+    movie::TDisplayObject* child = c->ChildByName(name, caseSensitive);
+    if (!child) return nullptr;
+    return FBridge.Adapter(*child);
+}
+
+int TClipAdapter::Level() const {
+    auto* o = Get();
+    return o && !o->Parent() && o == &FBridge.Stage().Root() ? 0 : -1;
+}
+
+std::string TClipAdapter::Name() const {
+    auto* o = Get();
+    return o ? o->Name() : std::string();
+}
+
+void TClipAdapter::SetName(const std::string& name) {
+    if (auto* o = Get()) o->SetName(name);
+}
+
+TValue TClipAdapter::GetProperty(avm1::TClipProperty p) {
+    movie::TDisplayObject* o = Get();
+    if (!o) return TValue();
+    const TMatrix& m = o->Matrix();
+    movie::TMovieClip* clip = o->AsMovieClip();
+    switch (p) {
+    case avm1::cpX: return m.Tx / kTwips;
+    case avm1::cpY: return m.Ty / kTwips;
+    case avm1::cpXScale: return FCachedTransform ? FXScale : std::sqrt(m.A * m.A + m.B * m.B) * 100;
+    case avm1::cpYScale: return FCachedTransform ? FYScale : std::sqrt(m.C * m.C + m.D * m.D) * 100;
+    case avm1::cpRotation: {
+        if (FCachedTransform) return FRotation;
+        double r = std::atan2(m.B, m.A) * 180 / kPi;
+        return r;
+    }
+    case avm1::cpCurrentFrame: return clip ? double(clip->CurrentFrame()) : 1.0;
+    case avm1::cpTotalFrames: return clip ? double(clip->TotalFrames()) : 1.0;
+    case avm1::cpFramesLoaded: return clip ? double(clip->FramesLoaded()) : 1.0;
+    case avm1::cpAlpha: return o->ColorTransform().AMult * 100;
+    case avm1::cpVisible: return o->Visible();
+    case avm1::cpWidth: {
+        TBounds b = o->BoundsInParent();
+        return b.Valid() ? (b.XMax - b.XMin) / kTwips : 0.0;
+    }
+    case avm1::cpHeight: {
+        TBounds b = o->BoundsInParent();
+        return b.Valid() ? (b.YMax - b.YMin) / kTwips : 0.0;
+    }
+    case avm1::cpName: return o->Name();
+    case avm1::cpTarget: return FBridge.Vm().TargetPathOf(this, false);
+    case avm1::cpDropTarget: return std::string();
+    case avm1::cpUrl: {
+        const std::string& path = FBridge.Stage().Movie().Path;
+        return path.empty() ? std::string() : "file://" + path;
+    }
+    case avm1::cpHighQuality: return 1.0;
+    case avm1::cpFocusRect: return true;
+    case avm1::cpSoundBufTime: return 5.0;
+    case avm1::cpQuality: return "HIGH";
+    case avm1::cpXMouse:
+    case avm1::cpYMouse: {
+        TPoint mouse = FBridge.Stage().MousePosition();
+        TPoint local = o->ConcatenatedMatrix().Inverted().Apply(mouse);
+        return (p == avm1::cpXMouse ? local.X : local.Y) / kTwips;
+    }
+    default: return TValue();
+    }
+}
+
+void TClipAdapter::SetProperty(avm1::TClipProperty p, double v, const TValue& raw) {
+    movie::TDisplayObject* o = Get();
+    if (!o) return;
+    TMatrix m = o->Matrix();
+    auto setMatrix = [&](const TMatrix& nm) {
+        o->SetMatrix(nm);
+        o->SetTransformedByScript(true);
+    };
+    auto ensureCache = [&] {
+        if (FCachedTransform) return;
+        FXScale = std::sqrt(m.A * m.A + m.B * m.B) * 100;
+        FYScale = std::sqrt(m.C * m.C + m.D * m.D) * 100;
+        FRotation = std::atan2(m.B, m.A) * 180 / kPi;
+        FCachedTransform = true;
+    };
+    auto rebuild = [&] {
+        double r = FRotation * kPi / 180;
+        double sx = FXScale / 100, sy = FYScale / 100;
+        m.A = sx * std::cos(r);
+        m.B = sx * std::sin(r);
+        m.C = -sy * std::sin(r);
+        m.D = sy * std::cos(r);
+        setMatrix(m);
+    };
+    switch (p) {
+    case avm1::cpX:
+        if (!std::isfinite(v)) return;
+        m.Tx = std::round(v * kTwips);
+        setMatrix(m);
+        break;
+    case avm1::cpY:
+        if (!std::isfinite(v)) return;
+        m.Ty = std::round(v * kTwips);
+        setMatrix(m);
+        break;
+    case avm1::cpXScale:
+        if (!std::isfinite(v)) return;
+        ensureCache();
+        FXScale = v;
+        rebuild();
+        break;
+    case avm1::cpYScale:
+        if (!std::isfinite(v)) return;
+        ensureCache();
+        FYScale = v;
+        rebuild();
+        break;
+    case avm1::cpRotation: {
+        if (!std::isfinite(v)) return;
+        ensureCache();
+        double r = std::fmod(v, 360);
+        if (r > 180) r -= 360;
+        else if (r < -180) r += 360;
+        FRotation = r;
+        rebuild();
+        break;
+    }
+    case avm1::cpAlpha: {
+        if (!std::isfinite(v)) return;
+        TColorTransform c = o->ColorTransform();
+        c.AMult = v / 100;
+        o->SetColorTransform(c);
+        o->SetTransformedByScript(true);
+        break;
+    }
+    case avm1::cpVisible:
+        if (raw.IsUndefined() || (raw.IsNumber() && std::isnan(v))) return;
+        o->SetVisible(FBridge.Vm().ToBoolean(raw));
+        break;
+    case avm1::cpWidth:
+    case avm1::cpHeight: {
+        if (!std::isfinite(v) || v < 0) return;
+        TBounds local = o->LocalBounds();
+        if (!local.Valid()) return;
+        ensureCache();
+        double extent = p == avm1::cpWidth ? (local.XMax - local.XMin) : (local.YMax - local.YMin);
+        if (extent <= 0) return;
+        double scale = v * kTwips / extent * 100;
+        if (p == avm1::cpWidth) FXScale = scale;
+        else FYScale = scale;
+        rebuild();
+        break;
+    }
+    case avm1::cpQuality:
+    case avm1::cpHighQuality:
+    case avm1::cpFocusRect:
+    case avm1::cpSoundBufTime:
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- timeline
+
+void TClipAdapter::GotoFrame(int32_t frame, bool play) {
+    auto* c = Clip();
+    if (!c) return;
+    if (frame < 1) frame = 1;
+    if (frame > 65535) frame = 65535;
+    c->GotoFrame(uint16_t(frame), play);
+}
+
+bool TClipAdapter::GotoLabel(const std::string& label, bool play) {
+    auto* c = Clip();
+    if (!c) return false;
+    return c->GotoLabel(label, play);
+}
+
+void TClipAdapter::Play() {
+    if (auto* c = Clip()) c->Play();
+}
+void TClipAdapter::Stop() {
+    if (auto* c = Clip()) c->Stop();
+}
+void TClipAdapter::NextFrame() {
+    if (auto* c = Clip()) c->NextFrame();
+}
+void TClipAdapter::PrevFrame() {
+    if (auto* c = Clip()) c->PrevFrame();
+}
+int32_t TClipAdapter::FramesLoaded() {
+    auto* c = Clip();
+    return c ? c->FramesLoaded() : 1;
+}
+
+int32_t TClipAdapter::FrameOfLabel(const std::string& label) {
+    auto* c = Clip();
+    if (!c) return 0;
+    auto f = c->Timeline().FindLabel(label, FBridge.Vm().CaseSensitive());
+    return f ? int32_t(*f) : 0;
+}
+
+void TClipAdapter::CallFrame(const TValue& frame) {
+    auto* c = Clip();
+    if (!c) return;
+    int32_t n = 0;
+    if (frame.IsString()) {
+        double d = avm1::StringToNumber(frame.String(), 10);
+        n = std::isnan(d) ? FrameOfLabel(frame.String()) : int32_t(d);
+    } else {
+        n = int32_t(FBridge.Vm().ToNumber(frame));
+    }
+    if (n < 1 || n > c->TotalFrames()) return;
+    auto bytes = FBridge.Stage().Movie().Bytes;
+    if (!bytes) return;
+    for (const movie::TFrameTag& tag : c->Timeline().Frames[size_t(n - 1)].Actions)
+        FBridge.Vm().RunBlock(bytes, size_t(tag.Body.data() - bytes->data()), tag.Body.size(), FObject, SwfVersion());
+}
+
+// ---------------------------------------------------------------- children
+
+IClip* TClipAdapter::Place(std::shared_ptr<movie::TDisplayObject> object, const std::string& name, int32_t depth,
+                           avm1::TObject* init) {
+    auto* parent = Clip();
+    if (!parent || !object) return nullptr;
+    if (depth < -kDepthOffset || depth > 2130706428) return nullptr;
+    object->SetName(name);
+    parent->AddChild(depth + kDepthOffset, object);
+    TClipAdapter* a = FBridge.Adapter(*object);
+    if (init) {
+        avm1::TVm& vm = FBridge.Vm();
+        for (auto& n : init->OwnNames(false)) vm.SetMember(a->Object(), n, vm.GetMember(init, n));
+    }
+    FBridge.ObjectPlaced(*object, nullptr);
+    return a;
+}
+
+IClip* TClipAdapter::AttachMovie(const std::string& id, const std::string& name, int32_t depth, avm1::TObject* init) {
+    auto& stage = FBridge.Stage();
+    auto charId = stage.Library().FindExport(id);
+    if (!charId) return nullptr;
+    auto character = stage.Library().Get(*charId);
+    if (!character) return nullptr;
+    return Place(character->Instantiate(stage), name, depth, init);
+}
+
+IClip* TClipAdapter::CreateEmptyMovieClip(const std::string& name, int32_t depth) {
+    auto clip = std::make_shared<movie::TMovieClip>(FBridge.Stage(), nullptr, FBridge.EmptyTimeline());
+    return Place(clip, name, depth, nullptr);
+}
+
+IClip* TClipAdapter::Duplicate(const std::string& name, int32_t depth, avm1::TObject* init) {
+    movie::TDisplayObject* o = Get();
+    if (!o || !o->Parent()) return nullptr;
+    std::shared_ptr<movie::TDisplayObject> copy;
+    auto& stage = FBridge.Stage();
+    if (o->CharacterId()) {
+        auto character = stage.Library().Get(o->CharacterId());
+        if (character) copy = character->Instantiate(stage);
+    } else if (o->Kind() == movie::TDisplayKind::dkMovieClip) {
+        copy = std::make_shared<movie::TMovieClip>(stage, nullptr, FBridge.EmptyTimeline());
+    }
+    if (!copy) return nullptr;
+    copy->SetMatrix(o->Matrix());
+    copy->SetColorTransform(o->ColorTransform());
+    copy->SetVisible(o->Visible());
+    copy->SetClipDepth(o->ClipDepth());
+    TClipAdapter* parent = FBridge.Adapter(*o->Parent());
+    IClip* made = parent->Place(copy, name, depth, init);
+    if (auto* ma = static_cast<TClipAdapter*>(made)) {
+        ma->ClipActions = ClipActions;
+    }
+    return made;
+}
+
+void TClipAdapter::Remove() {
+    movie::TDisplayObject* o = Get();
+    if (!o || !o->Parent()) return;
+    int32_t depth = o->Depth() - kDepthOffset;
+    if (depth < 0 || depth >= 2130706416) return; // timeline objects stay
+    o->Parent()->RemoveChild(o->Depth());
+}
+
+int32_t TClipAdapter::Depth() {
+    movie::TDisplayObject* o = Get();
+    return o ? o->Depth() - kDepthOffset : 0;
+}
+
+void TClipAdapter::SwapDepths(IClip* other, int32_t depth, bool byDepth) {
+    movie::TDisplayObject* o = Get();
+    if (!o || !o->Parent()) return;
+    int32_t target;
+    if (byDepth) target = depth + kDepthOffset;
+    else {
+        auto* oa = static_cast<TClipAdapter*>(other);
+        movie::TDisplayObject* od = oa ? oa->Get() : nullptr;
+        if (!od || od->Parent() != o->Parent()) return;
+        target = od->Depth();
+    }
+    o->Parent()->SwapDepths(o->Depth(), target);
+    o->SetTransformedByScript(true);
+}
+
+IClip* TClipAdapter::InstanceAtDepth(int32_t depth) {
+    auto* c = Clip();
+    if (!c) return nullptr;
+    movie::TDisplayObject* child = c->ChildAtDepth(depth + kDepthOffset);
+    return child ? FBridge.Adapter(*child) : nullptr;
+}
+
+int32_t TClipAdapter::NextHighestDepth() {
+    auto* c = Clip();
+    if (!c || c->Children().empty()) return 0;
+    int32_t top = c->Children().rbegin()->first - kDepthOffset;
+    return std::max(0, top + 1);
+}
+
+std::vector<IClip*> TClipAdapter::Children() {
+    std::vector<IClip*> out;
+    auto* c = Clip();
+    if (!c) return out;
+    for (auto& [depth, child] : c->Children())
+        if (child->Kind() == movie::TDisplayKind::dkMovieClip || child->Kind() == movie::TDisplayKind::dkButton ||
+            child->Kind() == movie::TDisplayKind::dkEditText)
+            if (!child->Name().empty()) out.push_back(FBridge.Adapter(*child));
+    return out;
+}
+
+// ---------------------------------------------------------------- geometry
+
+avm1::TClipBounds TClipAdapter::Bounds(IClip* space) {
+    movie::TDisplayObject* o = Get();
+    avm1::TClipBounds out;
+    if (!o) return out;
+    TBounds local = o->LocalBounds();
+    if (!local.Valid()) {
+        out.XMin = out.YMin = out.XMax = out.YMax = 6710886.35;
+        return out;
+    }
+    TMatrix toSpace = TMatrix{};
+    auto* sa = static_cast<TClipAdapter*>(space);
+    movie::TDisplayObject* so = sa ? sa->Get() : o;
+    if (so != o) toSpace = (so ? so->ConcatenatedMatrix().Inverted() : TMatrix{}) * o->ConcatenatedMatrix();
+    TBounds b = toSpace.Apply(local);
+    out.XMin = b.XMin / kTwips;
+    out.YMin = b.YMin / kTwips;
+    out.XMax = b.XMax / kTwips;
+    out.YMax = b.YMax / kTwips;
+    return out;
+}
+
+bool TClipAdapter::HitTestPoint(double x, double y, bool shapeFlag) {
+    movie::TDisplayObject* o = Get();
+    if (!o) return false;
+    TPoint stagePoint{x * kTwips, y * kTwips};
+    TMatrix parentToStage = o->Parent() ? o->Parent()->ConcatenatedMatrix() : TMatrix{};
+    return o->HitTest(parentToStage.Inverted().Apply(stagePoint), shapeFlag);
+}
+
+bool TClipAdapter::HitTestClip(IClip* other) {
+    movie::TDisplayObject* o = Get();
+    auto* oa = static_cast<TClipAdapter*>(other);
+    movie::TDisplayObject* od = oa ? oa->Get() : nullptr;
+    if (!o || !od) return false;
+    TBounds a = o->ConcatenatedMatrix().Apply(o->LocalBounds());
+    TBounds b = od->ConcatenatedMatrix().Apply(od->LocalBounds());
+    if (!a.Valid() || !b.Valid()) return false;
+    return a.XMin <= b.XMax && b.XMin <= a.XMax && a.YMin <= b.YMax && b.YMin <= a.YMax;
+}
+
+void TClipAdapter::LocalToGlobal(double& x, double& y) {
+    movie::TDisplayObject* o = Get();
+    if (!o) return;
+    TPoint p = o->ConcatenatedMatrix().Apply(TPoint{x * kTwips, y * kTwips});
+    x = p.X / kTwips;
+    y = p.Y / kTwips;
+}
+
+void TClipAdapter::GlobalToLocal(double& x, double& y) {
+    movie::TDisplayObject* o = Get();
+    if (!o) return;
+    TPoint p = o->ConcatenatedMatrix().Inverted().Apply(TPoint{x * kTwips, y * kTwips});
+    x = p.X / kTwips;
+    y = p.Y / kTwips;
+}
+
+void TClipAdapter::StartDrag(bool, const avm1::TClipBounds*) {}
+void TClipAdapter::StopDrag() {}
+
+void TClipAdapter::GetColorTransform(double* mult, double* add) {
+    movie::TDisplayObject* o = Get();
+    TColorTransform c = o ? o->ColorTransform() : TColorTransform{};
+    mult[0] = c.RMult, mult[1] = c.GMult, mult[2] = c.BMult, mult[3] = c.AMult;
+    add[0] = c.RAdd, add[1] = c.GAdd, add[2] = c.BAdd, add[3] = c.AAdd;
+}
+
+void TClipAdapter::SetColorTransform(const double* mult, const double* add) {
+    movie::TDisplayObject* o = Get();
+    if (!o) return;
+    TColorTransform c{mult[0], mult[1], mult[2], mult[3], add[0], add[1], add[2], add[3]};
+    o->SetColorTransform(c);
+    o->SetTransformedByScript(true);
+}
+
+void TClipAdapter::GetMatrix(double* m6) {
+    movie::TDisplayObject* o = Get();
+    TMatrix m = o ? o->Matrix() : TMatrix{};
+    m6[0] = m.A, m6[1] = m.B, m6[2] = m.C, m6[3] = m.D, m6[4] = m.Tx / kTwips, m6[5] = m.Ty / kTwips;
+}
+
+void TClipAdapter::SetMatrix(const double* m6) {
+    movie::TDisplayObject* o = Get();
+    if (!o) return;
+    FCachedTransform = false;
+    o->SetMatrix(TMatrix{m6[0], m6[1], m6[2], m6[3], m6[4] * kTwips, m6[5] * kTwips});
+    o->SetTransformedByScript(true);
+}
+
+void TClipAdapter::LoadMovie(const std::string& url) {
+    if (FBridge.LocalPath(url).empty())
+        ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovie refused (only files inside the lesson folder): " + url.substr(0, 200));
+}
+
+void TClipAdapter::UnloadMovie() {}
+
+void TClipAdapter::LoadVariables(const std::string& url) {
+    std::string text;
+    if (!FBridge.ReadLocalFile(url, text)) return;
+    // name=value&name=value, URL-encoded.
+    avm1::TVm& vm = FBridge.Vm();
+    size_t start = 0;
+    auto decode = [](const std::string& s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '+') out += ' ';
+            else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit((unsigned char)s[i + 1]) &&
+                     std::isxdigit((unsigned char)s[i + 2])) {
+                auto hex = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+                out += char(hex(s[i + 1]) << 4 | hex(s[i + 2]));
+                i += 2;
+            } else out += s[i];
+        }
+        return out;
+    };
+    while (start < text.size()) {
+        size_t amp = text.find('&', start);
+        if (amp == std::string::npos) amp = text.size();
+        std::string pair = text.substr(start, amp - start);
+        size_t eq = pair.find('=');
+        if (eq != std::string::npos && FObject) {
+            vm.SetMember(FObject, decode(pair.substr(0, eq)), decode(pair.substr(eq + 1)));
+        }
+        start = amp + 1;
+    }
+}
+
+} // namespace sonavel::player
