@@ -128,6 +128,7 @@ struct TPlace {
     std::optional<uint8_t> CacheAsBitmap;
     std::optional<uint8_t> Visible;
     std::optional<TColor> OpaqueBackground;
+    bool HasImage = false; // PlaceObject3's image flag
 };
 TTag PlaceObject(uint16_t characterId, uint16_t depth, const TSwfMatrix& m = {},
                  std::optional<TCxform> cxform = {});

@@ -278,6 +278,7 @@ static void PlaceBody(TBitWriter& w, const TPlace& p, bool third, int swfVersion
         uint8_t flags2 = 0;
         if (p.OpaqueBackground) flags2 |= 0x40;
         if (p.Visible) flags2 |= 0x20;
+        if (p.HasImage) flags2 |= 0x10;
         if (p.ClassName) flags2 |= 0x08;
         if (p.CacheAsBitmap) flags2 |= 0x04;
         if (p.Blend) flags2 |= 0x02;
