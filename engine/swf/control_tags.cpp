@@ -54,7 +54,9 @@ TResult<TScriptLimits> ParseScriptLimits(const TTag& tag) {
 
 TResult<std::string> ParsePassword(const TTag& tag) {
     TBitReader r(tag.Body, tag.BodyOffset);
-    if (tag.Code == tcEnableDebugger2) r.U16();
+    // EnableDebugger2 has a reserved word first; Protect tags written by Flash carry one as well
+    // (a password never starts with NUL, so two zero bytes are that word).
+    if (tag.Code == tcEnableDebugger2 || (tag.Body.size() > 2 && tag.Body[0] == 0 && tag.Body[1] == 0)) r.U16();
     if (r.AtEnd()) return std::string();
     return TailString(r);
 }

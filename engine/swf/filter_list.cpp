@@ -51,8 +51,9 @@ std::vector<TFilterData> ReadFilterList(TBitReader& r) {
             ReadBlurAndFlags(r, f, false, false);
             break;
         case TFilterId::fiBevel:
-            f.Color = r.Rgba();          // shadow
-            f.HighlightColor = r.Rgba(); // highlight
+            // Files hold the highlight colour first, whatever the format's documents say.
+            f.HighlightColor = r.Rgba();
+            f.Color = r.Rgba(); // shadow
             ReadBlurAndFlags(r, f, true, true);
             break;
         case TFilterId::fiGradientGlow:
