@@ -51,7 +51,7 @@ double Snap(double v) { return std::ceil(v - 0.5); }
 
 } // namespace
 
-void FrameRect(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
+void FrameRect(render::TRenderContext& ctx, const TBounds& r, TRgba color, bool cornerPixel) {
     if (!r.Valid()) return;
     const TMatrix& m = ctx.Matrix();
     if (AxisAligned(m)) {
@@ -62,6 +62,17 @@ void FrameRect(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
         FillDeviceRects(ctx,
                         {{x0, y0, x1 + 1, y0 + 1}, {x1, y0, x1 + 1, y1}, {x0, y1, x1, y1 + 1}, {x0, y0, x0 + 1, y1 + 1}},
                         color);
+        // Movies of SWF 9 and later get the far corner half covered when anti-aliased (and empty
+        // when not): a triangle that misses the pixel's centre gives both.
+        if (!cornerPixel) return;
+        render::TPath corner;
+        corner.MoveTo(x1, y1);
+        corner.LineTo(x1 + 0.95, y1);
+        corner.LineTo(x1, y1 + 0.95);
+        corner.Close();
+        ctx.PushTransform(ctx.Matrix().Inverted(), TColorTransform{});
+        ctx.FillPath(corner, color);
+        ctx.PopTransform();
         return;
     }
     // Rotated or skewed: one device pixel thick along the field's own axes.

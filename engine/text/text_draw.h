@@ -19,8 +19,8 @@ void DrawGlyph(render::TRenderContext& ctx, const render::TPath& outline, double
 // A filled rectangle (twips, local coordinates).
 void FillRect(render::TRenderContext& ctx, const TBounds& rect, TRgba color);
 // A field's border: a one-pixel hairline along `rect`, on the pixel grid when the field is not
-// rotated.
-void FrameRect(render::TRenderContext& ctx, const TBounds& rect, TRgba color);
+// rotated. `cornerPixel`: the far corner pixel is drawn half covered (newer movies).
+void FrameRect(render::TRenderContext& ctx, const TBounds& rect, TRgba color, bool cornerPixel = false);
 // A field's background, on the pixel grid when the field is not rotated.
 void FillFieldBackground(render::TRenderContext& ctx, const TBounds& rect, TRgba color);
 
