@@ -13,7 +13,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/audio/sound_system.h"
 #include "engine/player/player.h"
+#include "engine/player/sound_hosts.h"
+#include "platform/audio_output.h"
 #include "platform/gui/qpainter_backend.h"
 #include "platform/gui/qt_image_decoder.h"
 
@@ -54,6 +57,9 @@ uint32_t FlashKeyCode(int qtKey) {
 } // namespace
 
 struct TShockwaveFlash::TImpl {
+    // Sound outlives the player, whose movies' sound hosts use it.
+    TPulseAudioOutput Audio;
+    sonavel::audio::TSoundSystem Sound{&Audio};
     sonavel::platform::TQtImageDecoder Decoder;
     sonavel::platform::TQPainterBackend Backend;
     std::unique_ptr<sonavel::player::TPlayer> Player;
@@ -68,6 +74,7 @@ struct TShockwaveFlash::TImpl {
 TShockwaveFlash::TShockwaveFlash(QWidget* parent) : QWidget(parent), FImpl(std::make_unique<TImpl>()) {
     sonavel::player::TPlayerServices services;
     services.Images = &FImpl->Decoder;
+    services.MakeSoundHost = sonavel::player::MixerSoundHostFactory(FImpl->Sound);
     FImpl->Player = std::make_unique<sonavel::player::TPlayer>(std::move(services));
     FImpl->Timer.setSingleShot(true);
     FImpl->Timer.setTimerType(Qt::PreciseTimer);

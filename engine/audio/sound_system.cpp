@@ -79,8 +79,8 @@ uint32_t TSoundSystem::StreamBegin(TSoundOwner owner, const swf::TSoundStreamHea
     state.Decoder = std::move(*decoder);
     state.FramesPerBlock = KMixRate / std::max(1.0, frameRate);
     if (head.Stream.Codec == swf::TSoundCodec::scMp3) state.SkipLeft = size_t(std::max<int>(0, head.LatencySeek));
-    // One frame of sound queued before it starts, so that blocks arriving a frame at a time join.
-    uint32_t id = FMixer.OpenStream(owner, size_t(state.FramesPerBlock));
+    // Half a frame of sound queued before it starts, so that blocks arriving a frame at a time join.
+    uint32_t id = FMixer.OpenStream(owner, size_t(state.FramesPerBlock / 2));
     FStreams.emplace(id, std::move(state));
     if (leading) FLeading = id;
     return id;
@@ -131,10 +131,10 @@ std::optional<double> TSoundSystem::LeadingStreamDrift() const {
     const TStreamState& s = it->second;
     // Run dry: no more blocks came (the stream ended, or drawing stalled for longer than what was
     // queued); the clock takes over until blocks arrive again.
-    if (s.Blocks > 0 && FMixer.StreamQueuedFrames(FLeading) == 0) return std::nullopt;
-    double pulled = double(FMixer.StreamPulledFrames(FLeading)) / s.FramesPerBlock;
-    // One block is kept queued ahead (the preroll); beyond it the timeline is ahead.
-    return double(s.Blocks) - pulled - 1.0;
+    size_t queued = FMixer.StreamQueuedFrames(FLeading);
+    if (s.Blocks > 0 && queued == 0) return std::nullopt;
+    // One block is kept queued ahead; beyond it the timeline is ahead of the sound.
+    return double(queued) / s.FramesPerBlock - 1.0;
 }
 
 std::optional<uint64_t> TSoundSystem::StreamHeardFrames(uint32_t stream) const {
