@@ -120,6 +120,13 @@ public:
     // The topmost object under `pointInParent` that handles the mouse (this or a descendant).
     virtual TDisplayObject* MouseTarget(TPoint pointInParent);
 
+    // Keyboard focus (text fields): keys while the object has the stage's focus, and the
+    // moments it gains or loses it.
+    virtual void KeyInput(bool down, uint32_t keyCode, uint32_t charCode) {}
+    virtual void FocusChanged(bool focused) {}
+    // Whether Tab may move the focus here (input text fields).
+    virtual bool TabStop() const { return false; }
+
     // Scripting: the interpreter's object for this display object (owned by the script host).
     void* ScriptObject() const { return FScriptObject; }
     void SetScriptObject(void* object) { FScriptObject = object; }

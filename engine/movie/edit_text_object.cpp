@@ -32,7 +32,7 @@ std::shared_ptr<TDisplayObject> TEditTextCharacter::Instantiate(TStage& stage) c
 
 TEditTextObject::TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextCharacter> character,
                                  std::optional<TBounds> bounds)
-    : TDisplayObject(stage, character), FEdit(std::move(character)) {
+    : TDisplayObject(stage, character), FEdit(std::move(character)), FClipboard(stage.Services().Clipboard) {
     swf::TEditText tag = FEdit ? FEdit->Definition() : DefaultTag(bounds.value_or(TBounds{0, 0, 2000, 2000}));
     uint8_t version = FEdit ? FEdit->SwfVersion() : stage.Movie().Version();
     std::string fontName;
@@ -106,10 +106,9 @@ void TEditTextObject::SetFieldSize(double w, double h) {
 }
 
 void TEditTextObject::SetFocused(bool focused) {
-    if (focused == FModel->Focused()) return;
-    FModel->SetFocused(focused);
-    FBlink = 0;
-    // Taking focus by the keyboard or a script selects nothing and puts the caret at the end.
+    TStage& stage = Stage();
+    if (focused) stage.SetFocus(this);
+    else if (stage.Focus() == this) stage.SetFocus(nullptr);
 }
 
 TPoint TEditTextObject::ToLocal(TPoint stage) const { return ConcatenatedMatrix().Inverted().Apply(stage); }
@@ -119,7 +118,20 @@ void TEditTextObject::NotifyChanged(int oldScroll, double oldHScroll) {
     if ((FModel->Scroll() != oldScroll || FModel->HScroll() != oldHScroll) && FOnScroller) FOnScroller();
 }
 
-void TEditTextObject::KeyInput(uint32_t keyCode, uint32_t charCode, bool shift, bool control) {
+void TEditTextObject::KeyInput(bool down, uint32_t keyCode, uint32_t charCode) {
+    if (keyCode == 16) FShift = down;
+    if (keyCode == 17) FControl = down;
+    if (down) HandleKey(keyCode, charCode, FShift, FControl);
+}
+
+void TEditTextObject::FocusChanged(bool focused) {
+    FModel->SetFocused(focused);
+    FBlink = 0;
+    if (focused) FModel->SelectAll(); // a field reached by Tab or a script shows all its text selected
+    else FShift = FControl = false;
+}
+
+void TEditTextObject::HandleKey(uint32_t keyCode, uint32_t charCode, bool shift, bool control) {
     if (!FModel->Focused()) return;
     int oldScroll = FModel->Scroll();
     double oldH = FModel->HScroll();

@@ -80,8 +80,12 @@ public:
     void SetFocused(bool focused);
     bool Focused() const { return FModel->Focused(); }
 
-    // Keys from the stage while the field has focus (Flash key and character codes).
-    void KeyInput(uint32_t keyCode, uint32_t charCode, bool shift, bool control);
+    // A key pressed while the field has focus (Flash key and character codes).
+    void HandleKey(uint32_t keyCode, uint32_t charCode, bool shift, bool control);
+    // The stage's focus and keys.
+    void KeyInput(bool down, uint32_t keyCode, uint32_t charCode) override;
+    void FocusChanged(bool focused) override;
+    bool TabStop() const override { return FModel->Editable() && Visible(); }
     // Pointer in stage twips.
     void PointerDown(TPoint stage, bool shift);
     void PointerMove(TPoint stage);
@@ -89,7 +93,7 @@ public:
     // The link (a href) under a stage point, empty when none.
     std::string LinkAt(TPoint stage) const;
 
-    // The clipboard copy and paste go through (null: none). The player gives the host's.
+    // The clipboard copy and paste go through (default: the stage's; null: none).
     void SetClipboard(text::TClipboard* clipboard) { FClipboard = clipboard; }
 
     void RunFrame() override;
@@ -112,6 +116,7 @@ private:
     text::TClipboard* FClipboard = nullptr;
     std::function<void()> FOnChanged, FOnScroller;
     uint32_t FBlink = 0;
+    bool FShift = false, FControl = false;
 };
 
 } // namespace sonavel::movie

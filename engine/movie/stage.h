@@ -14,6 +14,7 @@
 
 namespace sonavel::text {
 class TDeviceFonts;
+class TClipboard;
 }
 
 namespace sonavel::movie {
@@ -27,6 +28,7 @@ struct TStageServices {
     TSoundHost* Sounds = nullptr;
     render::TImageDecoder* Images = nullptr;
     text::TDeviceFonts* Fonts = nullptr;
+    text::TClipboard* Clipboard = nullptr;
 };
 
 // How the stage is fitted into the device area.
@@ -76,6 +78,11 @@ public:
     void KeyDown(uint32_t keyCode, uint32_t charCode);
     void KeyUp(uint32_t keyCode, uint32_t charCode);
 
+    // Keyboard focus: the object typed keys go to (null: none). A press elsewhere clears it;
+    // Tab moves it between tab stops in reading order.
+    TDisplayObject* Focus() const { return FFocus.lock().get(); }
+    void SetFocus(TDisplayObject* object);
+
     // A fresh instance id (display objects take one each).
     uint32_t NextInstanceId() { return ++FInstanceCounter; }
 
@@ -94,7 +101,9 @@ private:
     uint32_t FInstanceCounter = 0;
     TPoint FMouse;
     bool FMouseDown = false;
-    std::weak_ptr<TDisplayObject> FHover, FPressed;
+    std::weak_ptr<TDisplayObject> FHover, FPressed, FFocus;
+    void MoveFocusByTab(bool backwards);
+    bool FShift = false;
 };
 
 } // namespace sonavel::movie

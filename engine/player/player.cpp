@@ -70,6 +70,7 @@ TResult<void> TPlayer::Load(std::span<const uint8_t> bytes, const std::string& p
     movie::TStageServices services;
     services.Images = FServices.Images;
     services.Fonts = FServices.Fonts;
+    services.Clipboard = FServices.Clipboard;
     FStage = std::make_unique<movie::TStage>(FMovie, services);
     if (FServices.MakeScriptHost) FScripts = FServices.MakeScriptHost(*FStage, FServices);
     if (FServices.MakeSoundHost) FSounds = FServices.MakeSoundHost(*FStage, FServices);

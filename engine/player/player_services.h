@@ -13,6 +13,7 @@
 
 namespace sonavel::text {
 class TDeviceFonts;
+class TClipboard;
 }
 namespace sonavel::movie {
 class TStage;
@@ -53,6 +54,7 @@ using TSoundHostFactory =
 struct TPlayerServices {
     render::TImageDecoder* Images = nullptr;
     text::TDeviceFonts* Fonts = nullptr;
+    text::TClipboard* Clipboard = nullptr; // text fields' copy and paste
     TTraceSink* Trace = nullptr;
     TFsCommandSink* FsCommands = nullptr;
     TUrlOpener* Urls = nullptr;
