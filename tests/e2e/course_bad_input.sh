@@ -2,7 +2,7 @@
 # The real program with what is missing: click.wav, a lesson file, Dead.wav, the sound server,
 # every font for Chinese. It keeps running, says so once, and closes with 0.
 source "$SONAVEL_SOURCE/tests/e2e/course_lib.bash"
-sonavel_start_services
+start_own_sink
 trap course_cleanup EXIT
 make_program_folder
 rm "$PROGRAM/click.wav" "$PROGRAM/Dead.wav" "$PROGRAM/tavo/unit9.swf"

@@ -9,9 +9,24 @@ APP_PID=""
 REC_PID=""
 FAILURES=0
 
+# A null sink of this test's own, so that sounds of anything else on the same sound server never
+# reach the recordings. The program plays to it as its default sink.
+start_own_sink() {
+  sonavel_start_services
+  SINK=sonavel_course_$$
+  SINK_MODULE=$(pactl load-module module-null-sink sink_name="$SINK" rate=44100 channels=2)
+  export PULSE_SINK=$SINK SONAVEL_TEST_SINK=$SINK
+  # An idle null sink plays in 2-second blocks; a low-latency recorder keeps it responsive.
+  parec --latency-msec=10 -d "$SINK.monitor" --raw >/dev/null 2>&1 &
+  KEEPALIVE_PID=$!
+  sleep 0.5
+}
+
 course_cleanup() {
   [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null || true
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "${KEEPALIVE_PID:-}" ] && kill "$KEEPALIVE_PID" 2>/dev/null || true
+  [ -n "${SINK_MODULE:-}" ] && pactl unload-module "$SINK_MODULE" 2>/dev/null || true
   sonavel_stop_services
   rm -rf "$WORK"
 }

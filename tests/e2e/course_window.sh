@@ -2,7 +2,7 @@
 # The real program under X with real clicks and real sound: start, a lesson switch, a right press
 # over the player, closing.
 source "$SONAVEL_SOURCE/tests/e2e/course_lib.bash"
-sonavel_start_services
+start_own_sink
 trap course_cleanup EXIT
 make_program_folder
 
