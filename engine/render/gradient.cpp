@@ -16,7 +16,7 @@ double FromLinear(double c) {
     return std::clamp(c * 255.0, 0.0, 255.0);
 }
 
-uint8_t Round8(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t Round8(double v) { return uint8_t(std::clamp(long(v), 0L, 255L)); }
 
 TRgba Mix(TRgba a, TRgba b, double f, bool linear) {
     if (!linear)
@@ -80,7 +80,22 @@ double ApplySpread(double t, swf::TSpreadMode spread) {
 TRgba GradientColorAt(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation,
                       swf::TSpreadMode spread, double t) {
     TGradientRamp ramp = BuildGradientRamp(stops, interpolation);
-    return ramp[size_t(std::lround(ApplySpread(t, spread) * 255.0))];
+    return ramp[size_t(RampIndex(ApplySpread(t, spread)))];
+}
+
+double GradientPosition(TGradientPaint::TKind kind, double x, double y, double focalPoint) {
+    constexpr double kExtent = 16384.0;
+    if (kind == TGradientPaint::gkLinear) return (x + kExtent) / (2 * kExtent);
+    double px = x / kExtent, py = y / kExtent;
+    if (kind == TGradientPaint::gkRadial || focalPoint == 0) return std::sqrt(px * px + py * py);
+    // Focal: the position is how far the point lies from the focal point towards the circle.
+    double f = std::clamp(focalPoint, -0.999, 0.999);
+    double dx = px - f, dy = py;
+    double dd = dx * dx + dy * dy;
+    if (dd == 0) return 0;
+    double fd = f * dx;
+    double s = (-fd + std::sqrt(fd * fd - dd * (f * f - 1))) / dd;
+    return s > 0 ? 1 / s : 1;
 }
 
 void ApplyColorTransform(uint8_t* p, size_t count, const TColorTransform& ct) {

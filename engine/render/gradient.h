@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/geom.h"
+#include "engine/render/paint.h"
 #include "engine/swf/shape.h"
 
 namespace sonavel::render {
@@ -22,6 +23,16 @@ double ApplySpread(double t, swf::TSpreadMode spread);
 // The colour at position t of a gradient, spread applied.
 TRgba GradientColorAt(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation,
                       swf::TSpreadMode spread, double t);
+
+// The position (before spreading) of a point of the gradient square (-16384..16384 on both axes)
+// along a gradient of `kind`: 0 at the start colour, 1 at the end colour.
+double GradientPosition(TGradientPaint::TKind kind, double x, double y, double focalPoint);
+
+// The ramp index of a spread position, as Flash picks it.
+inline int RampIndex(double t) {
+    int i = int(t * 255.0 + 0.5);
+    return i < 0 ? 0 : i > 255 ? 255 : i;
+}
 
 // Applies a colour transform to premultiplied RGBA pixels in place.
 void ApplyColorTransform(uint8_t* pixels, size_t count, const TColorTransform& transform);

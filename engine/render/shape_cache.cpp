@@ -33,36 +33,32 @@ void AppendEdge(TPath& path, const TEdge& e) {
 TPath JoinContours(const std::vector<TEdge>& edges) {
     TPath path;
     if (edges.empty()) return path;
-    std::unordered_multimap<uint64_t, size_t> byStart;
-    byStart.reserve(edges.size() * 2);
-    for (size_t i = 0; i < edges.size(); ++i) byStart.emplace(PointKey(edges[i].From), i);
+    // Edges by start point, in index order, each with a cursor past the used ones: finding the
+    // earliest unused edge at a point is amortised constant time even when thousands of edges
+    // share one point.
+    struct TStarts {
+        std::vector<size_t> Edges;
+        size_t Next = 0;
+    };
+    std::unordered_map<uint64_t, TStarts> byStart;
+    byStart.reserve(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) byStart[PointKey(edges[i].From)].Edges.push_back(i);
     std::vector<bool> used(edges.size(), false);
 
     auto takeFrom = [&](TPoint p) -> long {
-        auto range = byStart.equal_range(PointKey(p));
-        long best = -1;
-        for (auto it = range.first; it != range.second; ++it)
-            if (!used[it->second] && (best < 0 || long(it->second) < best)) best = long(it->second);
-        if (best >= 0) {
-            for (auto it = range.first; it != range.second; ++it)
-                if (long(it->second) == best) {
-                    byStart.erase(it);
-                    break;
-                }
-            used[size_t(best)] = true;
-        }
-        return best;
+        auto found = byStart.find(PointKey(p));
+        if (found == byStart.end()) return -1;
+        TStarts& s = found->second;
+        while (s.Next < s.Edges.size() && used[s.Edges[s.Next]]) ++s.Next;
+        if (s.Next == s.Edges.size()) return -1;
+        size_t best = s.Edges[s.Next++];
+        used[best] = true;
+        return long(best);
     };
 
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
         used[first] = true;
-        auto range = byStart.equal_range(PointKey(edges[first].From));
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second == first) {
-                byStart.erase(it);
-                break;
-            }
         TPoint start = edges[first].From;
         path.MoveTo(start.X, start.Y);
         AppendEdge(path, edges[first]);

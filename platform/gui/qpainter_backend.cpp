@@ -10,6 +10,7 @@
 
 #include "engine/render/blend.h"
 #include "engine/render/gradient.h"
+#include "engine/render/scanline.h"
 
 namespace sonavel::platform {
 namespace {
@@ -200,7 +201,11 @@ QPainter& TQPainterBackend::BeginDraw(const TMatrix& toDevice) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setOpacity(1);
     p.setPen(Qt::NoPen);
-    p.setTransform(ToQ(toDevice) * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y));
+    // Aliased, Qt gives a pixel whose centre lies exactly on an edge to the shape on the edge's
+    // right (below); Flash gives it to the shape on the left (above). Moving everything by a
+    // little more than Qt's 1/64-pixel precision settles every such tie the Flash way.
+    double nudge = FOptions.Antialias ? 0.0 : -1.0 / 32;
+    p.setTransform(ToQ(toDevice) * QTransform::fromTranslate(nudge - s.Rect.X, nudge - s.Rect.Y));
     return p;
 }
 
@@ -269,8 +274,77 @@ bool TQPainterBackend::MakeBrush(const render::TPaint& paint, QBrush& brush, con
     return false;
 }
 
+void TQPainterBackend::FillGradientSpans(const std::vector<render::TSpan>& spans, const render::TGradientPaint& g,
+                                         const QTransform& pathToDevice) {
+    // Each pixel centre is taken back into the gradient square and coloured from the ramp, so
+    // aliased gradients pick the very ramp entries Flash picks.
+    bool invertible = false;
+    QTransform toSquare = (ToQ(g.Matrix) * pathToDevice).inverted(&invertible);
+    if (!invertible) return;
+    render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
+    QRgb colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
+    TSurface& s = Top();
+    s.Painter->end();
+    for (const render::TSpan& span : spans) {
+        auto* row = reinterpret_cast<QRgb*>(s.Image.scanLine(span.Y));
+        for (int32_t x = span.X0; x < span.X1; ++x) {
+            QPointF q = toSquare.map(QPointF(x + 0.5, span.Y + 0.5));
+            double t = render::ApplySpread(render::GradientPosition(g.Kind, q.x(), q.y(), g.FocalPoint), g.Spread);
+            QRgb c = colours[render::RampIndex(t)];
+            unsigned a = qAlpha(c);
+            if (a == 255) {
+                row[x] = c;
+                continue;
+            }
+            QRgb d = row[x];
+            unsigned k = 255 - a;
+            row[x] = qRgba(qRed(c) + (qRed(d) * k + 127) / 255, qGreen(c) + (qGreen(d) * k + 127) / 255,
+                           qBlue(c) + (qBlue(d) * k + 127) / 255, a + (qAlpha(d) * k + 127) / 255);
+        }
+    }
+    s.Painter->begin(&s.Image);
+}
+
+void TQPainterBackend::FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint,
+                                 const QTransform& brushToDevice) {
+    if (spans.empty()) return;
+    if (paint.Kind == render::TPaint::pkGradient) {
+        FillGradientSpans(spans, paint.Gradient, brushToDevice);
+        return;
+    }
+    QBrush brush;
+    if (!MakeBrush(paint, brush, brushToDevice)) return;
+    QPainter& p = BeginDraw(TMatrix{});
+    p.resetTransform();
+    if (paint.Kind == render::TPaint::pkBitmap)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, paint.Bitmap.Smooth && FOptions.SmoothBitmaps);
+    for (const render::TSpan& span : spans) p.fillRect(QRect(span.X0, span.Y, span.X1 - span.X0, 1), brush);
+}
+
 void TQPainterBackend::FillPath(const render::TPath& path, const TMatrix& toDevice, const render::TPaint& paint) {
     if (FSurfaces.empty() || path.Empty()) return;
+    if (!FOptions.Antialias) {
+        // Aliased drawing samples pixel centres exactly, as Flash does; Qt's own aliased
+        // rasteriser rounds edges to 1/64 pixel and settles ties the other way.
+        const TSurface& s = Top();
+        TMatrix local = TMatrix::Translate(-s.Rect.X, -s.Rect.Y) * toDevice;
+        std::vector<render::TSpan> spans =
+            render::RasterizeAliased(render::FlattenPath(path, local), path.EvenOdd, s.Image.width(), s.Image.height());
+        if (paint.Kind == render::TPaint::pkBitmap && !paint.Bitmap.Repeat && paint.Bitmap.Bitmap) {
+            render::TPath rect;
+            rect.MoveTo(0, 0);
+            rect.LineTo(paint.Bitmap.Bitmap->Width, 0);
+            rect.LineTo(paint.Bitmap.Bitmap->Width, paint.Bitmap.Bitmap->Height);
+            rect.LineTo(0, paint.Bitmap.Bitmap->Height);
+            rect.Close();
+            spans = render::IntersectSpans(
+                spans, render::RasterizeAliased(render::FlattenPath(rect, local * paint.Bitmap.Matrix), false,
+                                                s.Image.width(), s.Image.height()));
+        }
+        FillSpans(spans, paint, ToQ(local));
+        return;
+    }
     QBrush brush;
     if (!MakeBrush(paint, brush, QTransform())) return;
     QPainterPath qpath = ToQPath(path);
@@ -297,6 +371,21 @@ void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDe
     QPainterPath qpath = device.map(ToQPath(path));
     QPen pen(brush, stroke.Width, Qt::SolidLine, ToQCap(stroke.StartCap), ToQJoin(stroke.Join));
     pen.setMiterLimit(stroke.MiterLimit);
+    if (!FOptions.Antialias) {
+        const TSurface& s = Top();
+        QPainterPathStroker stroker(pen);
+        QPainterPath outline = stroker.createStroke(qpath.translated(-s.Rect.X, -s.Rect.Y));
+        std::vector<render::TPolygon> polygons;
+        for (const QPolygonF& poly : outline.toSubpathPolygons()) {
+            render::TPolygon out;
+            out.reserve(size_t(poly.size()));
+            for (const QPointF& pt : poly) out.push_back({pt.x(), pt.y()});
+            polygons.push_back(std::move(out));
+        }
+        FillSpans(render::RasterizeAliased(polygons, false, s.Image.width(), s.Image.height()), paint,
+                  device * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y));
+        return;
+    }
     QPainter& p = BeginDraw(TMatrix{});
     if (paint.Kind == render::TPaint::pkBitmap)
         p.setRenderHint(QPainter::SmoothPixmapTransform, paint.Bitmap.Smooth && FOptions.SmoothBitmaps);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render/draw_backend.h"
+#include "engine/render/scanline.h"
 
 namespace sonavel::platform {
 
@@ -55,6 +56,9 @@ private:
     QImage TakeImage(int width, int height);
     void GiveImage(QImage image);
     void Composite(const QImage& image, const render::TDeviceRect& rect, render::TBlendMode blend, double alpha);
+    void FillGradientSpans(const std::vector<render::TSpan>& spans, const render::TGradientPaint& gradient,
+                           const QTransform& pathToDevice);
+    void FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint, const QTransform& brushToDevice);
     bool MakeBrush(const render::TPaint& paint, QBrush& brush, const QTransform& extra);
     const QImage* BitmapImage(const render::TBitmap& bitmap, const TColorTransform& transform);
 

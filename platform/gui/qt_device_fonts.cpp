@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QLineF>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QString>
@@ -59,17 +60,20 @@ QRawFont MakeRaw(const QString& family, bool bold, bool italic) {
     return QRawFont::fromFont(f);
 }
 
-// Cubic Bézier (p0..p3) as two quadratics, close enough for glyph outlines.
-void CubicToQuads(render::TPath& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
-    auto mid = [](QPointF a, QPointF b) { return (a + b) / 2; };
-    QPointF a = mid(p0, p1), b = mid(p1, p2), c = mid(p2, p3);
-    QPointF d = mid(a, b), e = mid(b, c), m = mid(d, e);
-    auto quad = [&](QPointF q0, QPointF q1, QPointF q2, QPointF q3) {
-        QPointF ctrl = (q1 * 3 - q0 + q2 * 3 - q3) / 4;
-        out.QuadTo(ctrl.x(), ctrl.y(), q3.x(), q3.y());
-    };
-    quad(p0, a, d, m);
-    quad(m, e, c, p3);
+// Qt hands TrueType's quadratic curves over as cubics; such a cubic has its quadratic control
+// point at (3*c1 - p0) / 2, the same from either end. Other cubics (CFF fonts) are halved until
+// each half is close to one quadratic.
+void CubicToQuads(render::TPath& out, QPointF p0, QPointF c1, QPointF c2, QPointF p3, int depth = 0) {
+    QPointF q1 = (3 * c1 - p0) / 2, q2 = (3 * c2 - p3) / 2;
+    if (depth >= 4 || QLineF(q1, q2).length() < 0.5) {
+        QPointF q = (q1 + q2) / 2;
+        out.QuadTo(q.x(), q.y(), p3.x(), p3.y());
+        return;
+    }
+    QPointF a = (p0 + c1) / 2, b = (c1 + c2) / 2, c = (c2 + p3) / 2;
+    QPointF d = (a + b) / 2, e = (b + c) / 2, m = (d + e) / 2;
+    CubicToQuads(out, p0, a, d, m, depth + 1);
+    CubicToQuads(out, m, e, c, p3, depth + 1);
 }
 
 render::TPath ToPath(const QPainterPath& qp) {

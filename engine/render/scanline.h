@@ -1,0 +1,32 @@
+#pragma once
+// Aliased rasterisation as Flash does it at low quality: a pixel belongs to a shape when its
+// centre lies inside; a centre exactly on an edge goes to the shape right of and below it (the
+// top-left rule); curves are followed to a small fraction of a pixel.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/geom.h"
+#include "engine/render/path.h"
+
+namespace sonavel::render {
+
+struct TSpan {
+    int32_t Y = 0, X0 = 0, X1 = 0; // pixels X0 .. X1-1 of row Y
+    bool operator==(const TSpan&) const = default;
+};
+
+// A polygon outline in device pixels, closed implicitly.
+using TPolygon = std::vector<TPoint>;
+
+// Flattens `path` mapped by `toDevice` into closed polygons (curves to within 1/20 pixel).
+std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& toDevice);
+
+// The spans of pixels inside `polygons` within a width x height device, rows ascending.
+std::vector<TSpan> RasterizeAliased(const std::vector<TPolygon>& polygons, bool evenOdd, int32_t width,
+                                    int32_t height);
+
+// The pixels in both span lists (each sorted by row, then column).
+std::vector<TSpan> IntersectSpans(const std::vector<TSpan>& a, const std::vector<TSpan>& b);
+
+} // namespace sonavel::render
