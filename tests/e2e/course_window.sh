@@ -56,6 +56,9 @@ xdotool mouseup 3
 sleep 0.3
 shot right_up
 check "no menu window during the right press" test "$during" = "$before"
+xdotool mousemove --window "$WID" 300 300 click --repeat 2 --delay 80 3
+sleep 0.3
+check "no menu window after a right double-click" test "$(viewable)" = "$before"
 check "right press changed nothing" test "$(region_diff unit8 672x466+0+0 right_up 672x466+0+0)" -eq 0
 click_at 60 56  # rb2
 sleep 0.5
