@@ -1,7 +1,8 @@
 #include "engine/render/shape_cache.h"
 
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <utility>
 
 namespace sonavel::render {
 namespace {
@@ -33,25 +34,24 @@ void AppendEdge(TPath& path, const TEdge& e) {
 TPath JoinContours(const std::vector<TEdge>& edges) {
     TPath path;
     if (edges.empty()) return path;
-    // Edges by start point, in index order, each with a cursor past the used ones: finding the
-    // earliest unused edge at a point is amortised constant time even when thousands of edges
-    // share one point.
-    struct TStarts {
-        std::vector<size_t> Edges;
-        size_t Next = 0;
-    };
-    std::unordered_map<uint64_t, TStarts> byStart;
-    byStart.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i) byStart[PointKey(edges[i].From)].Edges.push_back(i);
+    // Edges sorted by start point (then index), with a cursor per point past the used ones:
+    // finding the earliest unused edge at a point stays cheap even when thousands of edges share
+    // one point.
+    std::vector<std::pair<uint64_t, size_t>> byStart(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) byStart[i] = {PointKey(edges[i].From), i};
+    std::sort(byStart.begin(), byStart.end());
+    std::vector<size_t> cursor(edges.size());
+    for (size_t i = 0; i < cursor.size(); ++i) cursor[i] = i;
     std::vector<bool> used(edges.size(), false);
 
     auto takeFrom = [&](TPoint p) -> long {
-        auto found = byStart.find(PointKey(p));
-        if (found == byStart.end()) return -1;
-        TStarts& s = found->second;
-        while (s.Next < s.Edges.size() && used[s.Edges[s.Next]]) ++s.Next;
-        if (s.Next == s.Edges.size()) return -1;
-        size_t best = s.Edges[s.Next++];
+        uint64_t key = PointKey(p);
+        auto group = std::lower_bound(byStart.begin(), byStart.end(), std::make_pair(key, size_t(0)));
+        if (group == byStart.end() || group->first != key) return -1;
+        size_t& at = cursor[size_t(group - byStart.begin())];
+        while (at < byStart.size() && byStart[at].first == key && used[byStart[at].second]) ++at;
+        if (at == byStart.size() || byStart[at].first != key) return -1;
+        size_t best = byStart[at++].second;
         used[best] = true;
         return long(best);
     };

@@ -1,7 +1,9 @@
 #include "engine/swf/shape_tags.h"
 
 #include <algorithm>
+#include <string>
 
+#include "engine/base/diagnostics.h"
 #include "engine/swf/tag_codes.h"
 
 namespace sonavel::swf {
@@ -10,6 +12,10 @@ namespace {
 
 // Each record holds at least a few bits; anything claiming more records than that is broken.
 constexpr size_t kMaxStyles = 65535;
+// Records kept per shape. Each costs about a hundred bytes parsed and as much again as a path, so
+// a few megabytes of edges in a hostile movie would otherwise cost gigabytes; real artwork stays
+// far below this.
+constexpr size_t kMaxShapeRecords = size_t(1) << 20;
 
 TRgba ReadColor(TBitReader& r, int shapeVersion) { return shapeVersion >= 3 ? r.Rgba() : r.Rgb(); }
 
@@ -158,6 +164,11 @@ std::vector<TShapeRecord> ReadShapeRecords(TBitReader& r, int shapeVersion, uint
             }
         }
         if (r.Failed()) break;
+        if (records.size() == kMaxShapeRecords) {
+            ReportOnce("shape-records-limit", "shape trimmed to its first " + std::to_string(kMaxShapeRecords) +
+                                                  " edge and style records");
+            break;
+        }
         records.push_back(std::move(rec));
     }
     return records;
