@@ -31,9 +31,10 @@ std::vector<TValue> Elements(TVm& vm, TObject* o) {
 }
 
 void Store(TVm& vm, TObject* o, const std::vector<TValue>& items) {
+    // Elements are stored afresh so that enumeration sees them in index order.
     uint32_t old = LengthOf(vm, o);
+    for (uint32_t i = 0; i < old; ++i) o->DeleteOwn(Idx(i));
     for (uint32_t i = 0; i < items.size(); ++i) vm.SetMember(o, Idx(i), items[i]);
-    for (uint32_t i = uint32_t(items.size()); i < old; ++i) o->DeleteOwn(Idx(i));
     SetLength(vm, o, uint32_t(items.size()));
 }
 

@@ -19,10 +19,14 @@ NATIVE(GlobalTrace) {
 
 NATIVE(GlobalIsNaN) { return std::isnan(ArgNumber(vm, a, 0)); }
 NATIVE(GlobalIsFinite) { return std::isfinite(ArgNumber(vm, a, 0)); }
-NATIVE(GlobalParseFloat) { return ParseFloatPrefix(ArgString(vm, a, 0)); }
+NATIVE(GlobalParseFloat) {
+    if (a.empty()) return TValue();
+    return ParseFloatPrefix(ArgString(vm, a, 0));
+}
 
 NATIVE(GlobalParseInt) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (a.empty()) return TValue();
     std::string s = ArgString(vm, a, 0);
     int radix = 0;
     if (a.size() > 1 && !a[1].IsUndefined()) {
@@ -101,7 +105,7 @@ NATIVE(GlobalUnescape) {
                 }
             }
         }
-        out += s[i];
+        out += s[i] == '+' ? ' ' : s[i];
     }
     return out;
 }

@@ -906,7 +906,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             TObject* obj = nullptr;
             if (op == 0x46) obj = GetVariable(f, FVm.ToString(target)).Object();
             else obj = target.Object();
-            Push(TValue::Null());
+            Push(TValue());
             if (obj) {
                 std::vector<std::string> names = FVm.EnumerableNames(obj);
                 for (auto it = names.rbegin(); it != names.rend(); ++it) Push(*it);
@@ -974,7 +974,8 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             if (pa.IsString() && pb.IsString()) {
                 pushBool(ToUtf16(pa.String()) < ToUtf16(pb.String()));
             } else {
-                double x = FVm.ToNumber(pa), y = FVm.ToNumber(pb);
+                double x = pa.IsObject() ? std::nan("") : FVm.ToNumber(pa);
+                double y = pb.IsObject() ? std::nan("") : FVm.ToNumber(pb);
                 if (std::isnan(x) || std::isnan(y)) Push(TValue());
                 else pushBool(x < y);
             }
@@ -986,7 +987,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             TValue pa = FVm.ToPrimitive(a);
             TValue pb = FVm.ToPrimitive(b);
             if (pa.IsString() || pb.IsString()) Push(FVm.ToString(pa) + FVm.ToString(pb));
-            else Push(FVm.ToNumber(pa) + FVm.ToNumber(pb));
+            else Push((pa.IsObject() ? std::nan("") : FVm.ToNumber(pa)) + (pb.IsObject() ? std::nan("") : FVm.ToNumber(pb)));
             break;
         }
         case 0x3F: {
@@ -1071,7 +1072,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 std::string name = FVm.ToString(Pop());
                 pairs.emplace_back(name, value);
             }
-            for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) FVm.SetMember(o, it->first, it->second);
+            for (auto& pr : pairs) FVm.SetMember(o, pr.first, pr.second);
             Push(o);
             break;
         }

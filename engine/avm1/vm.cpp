@@ -149,23 +149,18 @@ bool TVm::CheckTime() {
 // ---------------------------------------------------------------- conversions
 
 TValue TVm::ToPrimitive(const TValue& v, bool hintString) {
+    // valueOf (toString for a string hint); an object that stays an object is returned as it is,
+    // and callers treat it as NaN or as its string.
     TObject* o = v.Object();
     if (!o) return v;
-    if (o->Class() == TObjectClass::ocClip) return TargetPathOf(o->Clip, true);
-    const char* first = hintString ? "toString" : "valueOf";
-    const char* second = hintString ? "valueOf" : "toString";
-    for (const char* name : {first, second}) {
-        TValue fn = GetMember(o, name);
-        if (TObject* f = fn.Object(); f && f->IsFunction()) {
-            TValue r = Call(fn, o, {});
-            if (FUnwind != TUnwind::uwNone) return TValue();
-            if (r.IsPrimitive()) return r;
-            if (!hintString && name == first) continue;
-            return r;
-        }
+    if (hintString) return TValue(ToString(v));
+    TValue fn = GetMember(o, "valueOf");
+    if (TObject* f = fn.Object(); f && f->IsFunction()) {
+        TValue r = Call(fn, o, {});
+        if (FUnwind != TUnwind::uwNone) return TValue();
+        return r;
     }
-    if (o->IsFunction()) return TValue("[type Function]");
-    return TValue("[type Object]");
+    return v;
 }
 
 double TVm::ToNumber(const TValue& v) {

@@ -107,7 +107,11 @@ std::shared_ptr<const movie::TTimeline> TAvm1Bridge::EmptyTimeline() {
 void TAvm1Bridge::QueueFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) {
     auto bytes = FStage.Movie().Bytes;
     if (!bytes) return;
-    Adapter(clip);
+    TClipAdapter* a = Adapter(clip);
+    TBundle b;
+    b.Clip = &clip;
+    b.Newborn = !a->EnteredOnce;
+    a->EnteredOnce = true;
     for (const movie::TFrameTag& tag : actions) {
         TQueued q;
         q.Target = clip.weak_from_this();
@@ -115,8 +119,34 @@ void TAvm1Bridge::QueueFrameActions(movie::TMovieClip& clip, std::span<const mov
         q.Start = size_t(tag.Body.data() - bytes->data());
         q.Length = tag.Body.size();
         if (q.Start > bytes->size()) continue;
-        FQueue.push_back(std::move(q));
+        b.Items.push_back(std::move(q));
     }
+    // New descendants queued while this clip's frame was being built run after it.
+    auto isDescendant = [&](movie::TDisplayObject* o) {
+        for (movie::TDisplayObject* p = o ? o->Parent() : nullptr; p; p = p->Parent())
+            if (p == &clip) return true;
+        return false;
+    };
+    std::vector<TBundle> keep;
+    for (auto& pending : FPending) {
+        if (pending.Newborn && isDescendant(pending.Clip)) {
+            for (auto& item : pending.Items) b.Items.push_back(std::move(item));
+        } else {
+            keep.push_back(std::move(pending));
+        }
+    }
+    FPending = std::move(keep);
+    FPending.push_back(std::move(b));
+}
+
+void TAvm1Bridge::FlushPending(bool reverse) {
+    std::vector<TBundle> bundles = std::move(FPending);
+    FPending.clear();
+    // Clips that advanced run newest first, the parent after its children, as Flash Player's
+    // execution list does.
+    if (reverse) std::reverse(bundles.begin(), bundles.end());
+    for (auto& b : bundles)
+        for (auto& item : b.Items) FQueue.push_back(std::move(item));
 }
 
 void TAvm1Bridge::QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, const movie::TFrameTag& tag) {
@@ -242,6 +272,7 @@ void TAvm1Bridge::KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {
 }
 
 void TAvm1Bridge::FrameStarting(double elapsedMs) {
+    FAdvancing = true;
     FTimeMs += elapsedMs > 0 ? elapsedMs : 1000.0 / std::max(1.0, FStage.Movie().FrameRate());
     FVm->RunTimers(FTimeMs);
 }
@@ -251,8 +282,11 @@ void TAvm1Bridge::RunQueuedActions() { RunQueue(); }
 void TAvm1Bridge::RunQueue() {
     if (FRunning) return; // scripts that queue more are drained by the outer loop
     FRunning = true;
+    FlushPending(FAdvancing);
+    FAdvancing = false;
     size_t guard = 0;
-    while (!FQueue.empty() && guard++ < 1'000'000) {
+    while ((!FQueue.empty() || !FPending.empty()) && guard++ < 1'000'000) {
+        if (FQueue.empty()) FlushPending(false);
         TQueued q = std::move(FQueue.front());
         FQueue.pop_front();
         RunOne(q);

@@ -85,6 +85,7 @@ public:
     // Clip actions of the PlaceObject that made this object.
     std::vector<swf::TClipActionRecord> ClipActions;
     bool Constructed = false;
+    bool EnteredOnce = false;
 
 private:
     IClip* Place(std::shared_ptr<movie::TDisplayObject> object, const std::string& name, int32_t depth,
@@ -152,7 +153,17 @@ private:
         std::vector<avm1::TValue> Args;
         bool Broadcast = false; // Method is broadcast to listeners of TargetObject
     };
+    // Frame actions of one clip, with those of its children that entered their first frame
+    // during it: Flash Player runs a parent's script before its new children's.
+    struct TBundle {
+        movie::TDisplayObject* Clip = nullptr;
+        bool Newborn = false;
+        std::vector<TQueued> Items;
+    };
     void RunOne(TQueued& q);
+    void FlushPending(bool reverse);
+    std::vector<TBundle> FPending;
+    bool FAdvancing = false;
     void QueueMethod(movie::TDisplayObject& object, const std::string& method);
 
     movie::TStage& FStage;

@@ -74,6 +74,10 @@ TEST(Avm1CorpusProbe, Run) {
     bool verbose = std::getenv("SONAVEL_AVM1_CORPUS_VERBOSE") != nullptr;
     int pass = 0;
     for (auto& c : cases) {
+        if (verbose) {
+            std::printf("RUN %s\n", c.filename().c_str());
+            std::fflush(stdout);
+        }
         TCollect sink;
         player::TPlayerServices services;
         services.Trace = &sink;
