@@ -14,6 +14,7 @@
 
 #include "engine/base/diagnostics.h"
 #include "platform/cue_sounds.h"
+#include "platform/desktop_web_address.h"
 
 namespace sonavel {
 
@@ -64,11 +65,10 @@ void TLinuxDesktopServices::PlayCueSound(const std::string& path) {
 }
 
 void TLinuxDesktopServices::OpenWebPage(const std::string& url) {
+    // Only web and mail addresses: nothing that could open a file or start a program.
+    if (!sonavel::IsWebAddress(url)) return;
     const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    // Only web and mail addresses: nothing that could start a program.
-    if (!address.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto")) return;
-    QDesktopServices::openUrl(address);
+    if (address.isValid()) QDesktopServices::openUrl(address);
 }
 
 void TLinuxDesktopServices::ShowInfoBox(TWindowHandle owner, const std::string& text, const std::string& caption) {
