@@ -1,3 +1,4 @@
+#include "engine/movie/button_object.h"
 #include "engine/movie/definition_registry.h"
 #include "engine/movie/static_text_object.h"
 #include "engine/movie/sound_character.h"
@@ -10,6 +11,7 @@ void RegisterStandardDefinitions(TDefinitionRegistry& registry) {
     RegisterTextDefinitions(registry);
     RegisterSoundDefinitions(registry);
     RegisterVideoDefinitions(registry);
+    RegisterButtonDefinitions(registry);
     // Further families (sounds and video, fonts and text, buttons) register here.
 }
 

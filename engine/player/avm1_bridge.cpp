@@ -88,7 +88,8 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
         }
     }
     a->SetObject(FVm->NewClipObject(a, proto));
-    if (object.Kind() == movie::TDisplayKind::dkMovieClip && object.Name().empty() && object.Parent())
+    if ((object.Kind() == movie::TDisplayKind::dkMovieClip || object.Kind() == movie::TDisplayKind::dkButton) &&
+        object.Name().empty() && object.Parent())
         object.SetName("instance" + std::to_string(object.InstanceId()));
     return a;
 }

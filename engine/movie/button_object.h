@@ -1,0 +1,71 @@
+#pragma once
+// Buttons: the character (DefineButton, DefineButton2, with DefineButtonCxform applied) and the
+// display object that shows its up, over and down states, answers the pointer through its hit
+// state and hands the condition actions that fire to the script host. UI thread only.
+
+#include <map>
+#include <memory>
+
+#include "engine/movie/character.h"
+#include "engine/movie/display_object.h"
+#include "engine/swf/button_tags.h"
+
+namespace sonavel::movie {
+
+class TDefinitionRegistry;
+
+class TButtonCharacter final : public TCharacter {
+public:
+    explicit TButtonCharacter(swf::TButtonDefinition definition);
+    TCharacterKind Kind() const override { return TCharacterKind::ckButton; }
+    std::shared_ptr<TDisplayObject> Instantiate(TStage& stage) const override;
+    const swf::TButtonDefinition& Definition() const { return FDefinition; }
+    // DefineButtonCxform: one colour transform for every record (DefineButton 1 has none of its own).
+    void SetColorTransform(const TColorTransform& c);
+
+private:
+    swf::TButtonDefinition FDefinition;
+};
+
+enum class TButtonVisual : uint8_t { bvUp, bvOver, bvDown };
+
+class TButtonObject final : public TDisplayObject {
+public:
+    TButtonObject(TStage& stage, std::shared_ptr<const TButtonCharacter> button);
+    TDisplayKind Kind() const override { return TDisplayKind::dkButton; }
+
+    TBounds LocalBounds() const override;
+    bool HitTestLocal(TPoint local, bool shapeFlag) const override;
+    bool HandlesMouse() const override { return FEnabled; }
+    void MouseEvent(TMouseEventKind kind) override;
+    void RunFrame() override;
+    void OnAdded() override;
+    void OnRemoved() override;
+
+    // A key went down: fires the key-press conditions for `keyCode` (Flash button key codes or
+    // ASCII). Returns whether any fired.
+    bool KeyPress(uint8_t keyCode);
+    TButtonVisual Visual() const { return FVisual; }
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool enabled) { FEnabled = enabled; }
+    bool TrackAsMenu() const { return FButton->Definition().TrackAsMenu; }
+
+protected:
+    void RenderSelf(render::TRenderContext& ctx) override;
+
+private:
+    void SetVisual(TButtonVisual v);
+    void Fire(uint16_t conditions, uint32_t clipEvent);
+    std::shared_ptr<TDisplayObject> Make(const swf::TButtonRecord& rec);
+
+    std::shared_ptr<const TButtonCharacter> FButton;
+    TButtonVisual FVisual = TButtonVisual::bvUp;
+    std::map<int32_t, std::shared_ptr<TDisplayObject>> FChildren; // the shown state, by depth
+    std::map<int32_t, std::shared_ptr<TDisplayObject>> FHit;      // the hit state, never drawn
+    bool FEnabled = true;
+};
+
+// DefineButton, DefineButton2, DefineButtonCxform.
+void RegisterButtonDefinitions(TDefinitionRegistry& registry);
+
+} // namespace sonavel::movie
