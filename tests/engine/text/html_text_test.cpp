@@ -1,0 +1,116 @@
+// The HTML subset of text fields: what text and formats a source gives, and what htmlText
+// writes back.
+#include <gtest/gtest.h>
+
+#include "engine/text/html_text.h"
+#include "engine/text/text_decode.h"
+
+namespace sonavel::text {
+namespace {
+
+TFormattedText Parse(const std::string& html, const TStyleSheet* sheet = nullptr, bool condense = false) {
+    TFormattedText t;
+    THtmlOptions o;
+    o.StyleSheet = sheet;
+    o.CondenseWhite = condense;
+    ParseHtml(html, TCharFormat{}, o, t);
+    return t;
+}
+
+std::string Plain(const TFormattedText& t) {
+    std::string s = Utf32ToUtf8(t.Text());
+    for (char& c : s)
+        if (c == '\r') c = '|';
+    return s;
+}
+
+TEST(HtmlText, TextOfTagsEntitiesAndBreaks) {
+    struct TCase {
+        const char* Html;
+        const char* Text; // '|' stands for the paragraph break '\r'
+    } cases[] = {
+        {"plain", "plain"},
+        {"<p>one</p><p>two</p>", "one|two"},
+        {"<br>start", "|start"},
+        {"a<br/>b<BR>c", "a|b|c"},
+        {"<li>x</li><li>y</li>", "x|y"},
+        {"&lt;b&gt; &amp; &quot;q&quot; &apos;&#65;&#x42;&nbsp;", "<b> & \"q\" 'AB\xC2\xA0"},
+        {"a &bogus; b", "a &bogus; b"},
+        {"<unknown attr=1>kept</unknown>", "kept"},
+        {"<font face='x'>音标 ɑː</font>", "音标 ɑː"},
+        {"line\nbreak", "line|break"},
+        {"<p>a</p>", "a"},
+        {"a < b", "a < b"},
+        {"<!-- note -->x", "x"},
+        {"<textformat leading='2'><p>t</p></textformat>", "t"},
+        {"<p>unclosed", "unclosed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Plain(Parse(c.Html)), c.Text) << c.Html;
+    EXPECT_EQ(Plain(Parse("  a \n  b  ", nullptr, true)), "a b ");
+}
+
+TEST(HtmlText, TagsSetFormats) {
+    auto t = Parse("<p align='center'><font face='_sans' size='20' color='#ff0000'>R</font>"
+                   "<b>B</b><i>I</i><u>U</u><a href='http://x/' target='_blank'>L</a>"
+                   "<font size='+4'>S</font></p><textformat indent='5' leftmargin='3' blockindent='7' "
+                   "leading='4' tabstops='10,20'><li>•</li></textformat>");
+    const TCharFormat& r = t.FormatAt(0);
+    EXPECT_EQ(r.Font, "_sans");
+    EXPECT_EQ(r.Size, 400);
+    EXPECT_EQ(r.Color, (TRgba{255, 0, 0, 255}));
+    EXPECT_EQ(r.Align, TTextAlign::taCenter);
+    EXPECT_TRUE(t.FormatAt(1).Bold);
+    EXPECT_TRUE(t.FormatAt(2).Italic);
+    EXPECT_TRUE(t.FormatAt(3).Underline);
+    EXPECT_EQ(t.FormatAt(4).Url, "http://x/");
+    EXPECT_EQ(t.FormatAt(4).Target, "_blank");
+    EXPECT_EQ(t.FormatAt(5).Size, 240 + 80);
+    EXPECT_FALSE(t.FormatAt(5).Bold); // closed tags restore the format
+    const TCharFormat& li = t.FormatAt(t.Length() - 1);
+    EXPECT_TRUE(li.Bullet);
+    EXPECT_EQ(li.Indent, 100);
+    EXPECT_EQ(li.LeftMargin, 60);
+    EXPECT_EQ(li.BlockIndent, 140);
+    EXPECT_EQ(li.Leading, 80);
+    EXPECT_EQ(li.TabStops, (std::vector<double>{200, 400}));
+}
+
+TEST(HtmlText, StyleSheetClassesAndTags) {
+    TStyleSheet sheet;
+    ASSERT_TRUE(sheet.ParseCss(".ipa { color: #0000FF; font-family: Doulos SIL; font-size: 18px }\n"
+                               "title { display: block; font-weight: bold }\n a:link, a { text-decoration: underline }"));
+    auto t = Parse("<span class='ipa'>ə</span><title>T</title>x<a href='u'>a</a>", &sheet);
+    EXPECT_EQ(Plain(t), "ə|T|xa");
+    EXPECT_EQ(t.FormatAt(0).Color, (TRgba{0, 0, 255, 255}));
+    EXPECT_EQ(t.FormatAt(0).Font, "Doulos SIL");
+    EXPECT_EQ(t.FormatAt(0).Size, 360);
+    EXPECT_TRUE(t.FormatAt(2).Bold);
+    EXPECT_FALSE(t.FormatAt(4).Bold);
+    EXPECT_TRUE(t.FormatAt(5).Underline);
+    EXPECT_FALSE(sheet.ParseCss("not css {"));
+    ASSERT_NE(sheet.Properties(".IPA"), nullptr);
+    EXPECT_EQ(sheet.Properties(".ipa")->at("font-size"), "18px");
+}
+
+TEST(HtmlText, WritesFlashPlayersForm) {
+    auto t = Parse("<p align='right'><font face='Arial' size='12' color='#00ff00'>a&amp;<b>b</b></font></p><p>c</p>");
+    EXPECT_EQ(ToHtml(t),
+              "<P ALIGN=\"RIGHT\"><FONT FACE=\"Arial\" SIZE=\"12\" COLOR=\"#00FF00\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\">a&amp;</FONT><FONT FACE=\"Arial\" SIZE=\"12\" COLOR=\"#00FF00\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\"><B>b</B></FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+              "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">c</FONT></P>");
+    // Round trip: parsing what was written gives the same text and formats.
+    auto back = Parse(ToHtml(t));
+    ASSERT_EQ(back.Text(), t.Text());
+    for (size_t i = 0; i < t.Length(); ++i) EXPECT_EQ(back.FormatAt(i), t.FormatAt(i)) << i;
+}
+
+TEST(HtmlText, MovieStringsDecodeByVersion) {
+    EXPECT_EQ(DecodeMovieString("\xD2\xF4\xB1\xEA", 5), "音标"); // GBK bytes of an old movie
+    EXPECT_EQ(DecodeMovieString("音标", 5), "音标");              // already UTF-8
+    EXPECT_EQ(DecodeMovieString("\xE9t\xE9", 8), "\xC3\xA9t\xC3\xA9"); // not UTF-8: Latin-1
+    EXPECT_EQ(Utf32ToUtf8(Utf8ToUtf32("ʃʒŋ tʃ dʒ")), "ʃʒŋ tʃ dʒ");
+}
+
+} // namespace
+} // namespace sonavel::text

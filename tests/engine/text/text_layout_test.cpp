@@ -1,0 +1,255 @@
+// Text layout and the edit-text model over a small embedded font whose glyphs are all half an
+// em wide (a 200-twip size gives 100-twip characters), so positions can be computed by hand.
+#include <gtest/gtest.h>
+
+#include "engine/text/edit_text_model.h"
+#include "engine/text/embedded_font.h"
+#include "engine/text/text_decode.h"
+#include "engine/text/text_layout.h"
+
+namespace sonavel::text {
+namespace {
+
+swf::TFont MonoFont() {
+    swf::TFont f;
+    f.Version = 2;
+    f.Name = "Mono";
+    f.HasCodes = true;
+    f.HasLayout = true;
+    f.Ascent = 800;
+    f.Descent = 224;
+    std::u32string chars = U"abcdefghijklmnopqrstuvwxyz 0123456789ABC.*中文音标ə";
+    for (char32_t c : chars) {
+        swf::TFontGlyph g;
+        g.Code = uint16_t(c);
+        g.Advance = c >= 0x2E80 ? 1024 : 512;
+        if (c != U' ') {
+            swf::TShapeRecord m;
+            m.HasMove = true;
+            m.MoveX = 0;
+            m.MoveY = -700;
+            m.FillStyle0 = 1;
+            swf::TShapeRecord e1, e2, e3;
+            e1.Kind = e2.Kind = e3.Kind = swf::TShapeRecord::rkStraightEdge;
+            e1.AnchorDX = 400;
+            e2.AnchorDY = 700;
+            e3.AnchorDX = -400;
+            e3.AnchorDY = -700;
+            g.Records = {m, e1, e2, e3};
+        }
+        f.Glyphs.push_back(g);
+    }
+    return f;
+}
+
+class TOneFont final : public TFontResolver {
+public:
+    TOneFont() : Font(MonoFont()) {}
+    TLayoutFont* Resolve(const TCharFormat&) override { return &Font; }
+    TEmbeddedFont Font;
+};
+
+TFormattedText Text(const std::string& s, double size = 200) {
+    TFormattedText t;
+    TCharFormat f;
+    f.Size = size;
+    t.SetDefaultFormat(f);
+    t.Append(NormaliseNewlines(Utf8ToUtf32(s)), f);
+    return t;
+}
+
+TEST(TextLayout, GutterBaselineAndLineHeight) {
+    TOneFont fonts;
+    auto l = LayoutText(Text("ab\rc"), {2000, false, false}, fonts);
+    ASSERT_EQ(l.Lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(l.Lines[0].Top, 40);                 // 2-pixel gutter
+    EXPECT_DOUBLE_EQ(l.Lines[0].Baseline(), 40 + 156.25); // ascent 800/1024 of 200 twips
+    EXPECT_DOUBLE_EQ(l.Lines[1].Top, 40 + 200);           // ascent + descent, no leading
+    ASSERT_EQ(l.Glyphs.size(), 3u);
+    EXPECT_DOUBLE_EQ(l.Glyphs[0].X, 40);
+    EXPECT_DOUBLE_EQ(l.Glyphs[1].X, 140);
+    EXPECT_DOUBLE_EQ(l.Glyphs[2].X, 40);
+    EXPECT_DOUBLE_EQ(l.TextWidth, 200);
+    EXPECT_DOUBLE_EQ(l.TextHeight, 400);
+}
+
+TEST(TextLayout, WordWrapBreaksAtSpacesBetweenIdeographsAndInsideLongWords) {
+    TOneFont fonts;
+    struct TCase {
+        const char* Text;
+        double Width; // field width in twips (the text gets 80 less)
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"ab cd ef", 80 + 500, {"ab cd ", "ef"}},
+        {"ab cd ef", 80 + 200, {"ab ", "cd ", "ef"}},
+        {"abcdefgh", 80 + 300, {"abc", "def", "gh"}},
+        {"中文音标", 80 + 400, {"中文", "音标"}},
+        {"ab中文", 80 + 300, {"ab", "中", "文"}},
+        {"a\r\rb", 80 + 1000, {"a\r", "\r", "b"}},
+    };
+    for (const auto& c : cases) {
+        auto t = Text(c.Text);
+        auto l = LayoutText(t, {c.Width, true, false}, fonts);
+        std::vector<std::string> got;
+        for (const auto& line : l.Lines) got.push_back(Utf32ToUtf8(t.Text().substr(line.Begin, line.End - line.Begin)));
+        EXPECT_EQ(got, c.Lines) << c.Text;
+    }
+}
+
+TEST(TextLayout, AlignmentMarginsIndentAndLeading) {
+    TOneFont fonts;
+    for (auto [align, x] : {std::pair{TTextAlign::taLeft, 40.0}, {TTextAlign::taCenter, 40 + 400.0},
+                            {TTextAlign::taRight, 40 + 800.0}}) {
+        auto t = Text("ab");
+        TTextFormat f;
+        f.Align = align;
+        t.ApplyFormat(0, 2, f);
+        auto l = LayoutText(t, {80 + 1000, false, false}, fonts);
+        EXPECT_DOUBLE_EQ(l.Glyphs[0].X, x);
+    }
+    auto t = Text("ab cd\rx");
+    TTextFormat f;
+    f.LeftMargin = 100;
+    f.Indent = 50;
+    f.Leading = 40;
+    t.ApplyFormat(0, 1, f); // paragraph fields reach the whole first paragraph
+    auto l = LayoutText(t, {80 + 100 + 50 + 300, true, false}, fonts);
+    ASSERT_EQ(l.Lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(l.Lines[0].Left, 40 + 150); // margin and first-line indent
+    EXPECT_DOUBLE_EQ(l.Lines[1].Left, 40 + 100); // margin only
+    EXPECT_DOUBLE_EQ(l.Lines[1].Top, 40 + 240);  // leading added
+    EXPECT_DOUBLE_EQ(l.Lines[2].Left, 40);
+}
+
+TEST(TextLayout, CaretPositionsAndHitTest) {
+    TOneFont fonts;
+    auto l = LayoutText(Text("abc\rde"), {2000, false, false}, fonts);
+    EXPECT_DOUBLE_EQ(l.CharX[2], 240);
+    EXPECT_EQ(l.LineOf(5), 1u);
+    EXPECT_DOUBLE_EQ(l.CharX[6], 240); // after "de"
+    EXPECT_EQ(l.HitTest(145, 100), 1u);
+    EXPECT_EQ(l.HitTest(1000, 100), 3u); // past the line's end: before its break
+    EXPECT_EQ(l.HitTest(0, 300), 4u);
+}
+
+TEST(TextLayout, MissingGlyphDrawsNothingAndTakesNoRoom) {
+    TOneFont fonts;
+    auto l = LayoutText(Text("aʒb"), {2000, false, false}, fonts); // ʒ is not in the font
+    ASSERT_EQ(l.Glyphs.size(), 2u);
+    EXPECT_DOUBLE_EQ(l.Glyphs[1].X, 140);
+}
+
+swf::TEditText Field(double w, double h) {
+    swf::TEditText e;
+    e.Bounds = {0, int32_t(w), 0, int32_t(h)};
+    e.FontHeight = 200;
+    e.Multiline = true;
+    return e;
+}
+
+TEST(EditTextModel, TypingEditingAndLimits) {
+    TOneFont fonts;
+    TCharFormat f;
+    f.Size = 200;
+    TEditTextModel m(Field(2000, 400), 8, f, fonts);
+    TMemoryClipboard clip;
+    for (char32_t c : std::u32string(U"abc")) EXPECT_TRUE(m.TypeChar(c));
+    EXPECT_EQ(m.Text(), "abc");
+    EXPECT_TRUE(m.KeyDown(fkBackspace, false, false, &clip));
+    m.KeyDown(fkHome, false, false, &clip);
+    EXPECT_TRUE(m.KeyDown(fkDelete, false, false, &clip));
+    EXPECT_EQ(m.Text(), "b");
+    m.KeyDown(fkEnd, false, false, &clip);
+    EXPECT_TRUE(m.TypeChar(U'\r'));
+    EXPECT_TRUE(m.TypeChar(U'中'));
+    EXPECT_EQ(m.Text(), "b\r中");
+    // Select all, copy, paste twice.
+    m.KeyDown('A', false, true, &clip);
+    m.KeyDown('C', false, true, &clip);
+    EXPECT_EQ(clip.Text(), "b\r中");
+    m.KeyDown(fkEnd, false, true, &clip);
+    EXPECT_TRUE(m.KeyDown('V', false, true, &clip));
+    EXPECT_EQ(m.Text(), "b\r中b\r中");
+    // Shift+Left selects; typing replaces the selection.
+    m.KeyDown(fkLeft, true, false, &clip);
+    m.KeyDown(fkLeft, true, false, &clip);
+    EXPECT_EQ(m.SelectionEnd() - m.SelectionBegin(), 2u);
+    EXPECT_TRUE(m.TypeChar(U'x'));
+    EXPECT_EQ(m.Text(), "b\r中bx");
+
+    m.SetText("");
+    m.SetMaxChars(3);
+    m.SetRestrict("a-c");
+    for (char32_t c : std::u32string(U"abzcab")) m.TypeChar(c);
+    EXPECT_EQ(m.Text(), "abc");
+    m.SetMultiline(false);
+    m.SetMaxChars(std::nullopt);
+    m.SetRestrict("^b");
+    EXPECT_FALSE(m.TypeChar(U'\r'));
+    EXPECT_FALSE(m.TypeChar(U'b'));
+    EXPECT_TRUE(m.TypeChar(U'z'));
+    m.SetEditable(false);
+    EXPECT_FALSE(m.TypeChar(U'a'));
+    EXPECT_FALSE(m.KeyDown(fkBackspace, false, false, &clip));
+}
+
+TEST(EditTextModel, ScrollAutoSizeAndPassword) {
+    TOneFont fonts;
+    TCharFormat f;
+    f.Size = 200;
+    // Room for two lines (80 twips of gutter + 2 * 200).
+    TEditTextModel m(Field(2000, 480), 8, f, fonts);
+    m.SetText("1\r2\r3\r4\r5");
+    EXPECT_EQ(m.Layout().Lines.size(), 5u);
+    EXPECT_EQ(m.MaxScroll(), 4);
+    EXPECT_EQ(m.BottomScroll(), 2);
+    m.SetScroll(9);
+    EXPECT_EQ(m.Scroll(), 4);
+    EXPECT_EQ(m.BottomScroll(), 5);
+    m.SetText("a");
+    EXPECT_EQ(m.Scroll(), 1); // shorter text pulls the scroll back
+
+    m.SetAutoSize(TAutoSize::asCenter);
+    m.SetText("abcd");
+    TBounds b = m.Bounds();
+    EXPECT_DOUBLE_EQ(b.XMax - b.XMin, 400 + 80);
+    EXPECT_DOUBLE_EQ(b.XMin, (2000 - 480) / 2.0);
+    EXPECT_DOUBLE_EQ(b.YMax - b.YMin, 200 + 80);
+
+    m.SetPassword(true);
+    m.SetText("ab");
+    EXPECT_EQ(m.Text(), "ab");
+    EXPECT_EQ(m.Layout().Glyphs.size(), 2u); // drawn as two '*'
+}
+
+TEST(EditTextModel, HtmlTextFormatsAndMouseSelection) {
+    TOneFont fonts;
+    TCharFormat f;
+    f.Size = 200;
+    f.Font = "Mono";
+    swf::TEditText tag = Field(2000, 1000);
+    tag.Html = true;
+    TEditTextModel m(tag, 8, f, fonts);
+    m.SetHtmlText("<p>ab<b>cd</b></p>");
+    EXPECT_EQ(m.Text(), "abcd");
+    EXPECT_FALSE(m.GetTextFormat(0, 4).Bold.has_value()); // mixed
+    EXPECT_TRUE(m.GetTextFormat(2, 4).Bold.value_or(false));
+    TTextFormat red;
+    red.Color = TRgba{255, 0, 0, 255};
+    m.SetTextFormat(0, 1, red);
+    EXPECT_NE(m.HtmlText().find("COLOR=\"#FF0000\" LETTERSPACING=\"0\" KERNING=\"0\">a</FONT>"), std::string::npos)
+        << m.HtmlText();
+    // Press before 'b', drag past 'd'.
+    m.SetFocused(true);
+    m.MouseDown({140, 100}, false);
+    m.MouseDrag({1000, 100});
+    m.MouseUp();
+    EXPECT_EQ(m.SelectionBegin(), 1u);
+    EXPECT_EQ(m.SelectionEnd(), 4u);
+    m.SetSelectable(false);
+    m.MouseDown({40, 100}, false);
+    EXPECT_EQ(m.SelectionBegin(), 1u);
+}
+
+} // namespace
+} // namespace sonavel::text
