@@ -1,5 +1,7 @@
 #include "window/frmyb.h"
 
+#include <cstring>
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -202,8 +204,11 @@ void Tfrmyb::FormCloseQuery(bool& canClose) {
 void Tfrmyb::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled) {
     const QEvent::Type type = event->type();
     // The press is taken where it is addressed to a control, after Qt has noted which control is
-    // under the button: the matching release is then delivered to that control as usual.
-    if (!receiver->isWidgetType()) return;
+    // under the button: the matching release is then delivered to that control as usual. A
+    // window's press passes on to its widgets; only a native window of its own (one that hosts
+    // no widgets) is answered at the window itself.
+    if (receiver->isWindowType() && std::strcmp(receiver->metaObject()->className(), "QWidgetWindow") == 0) return;
+    if (!receiver->isWidgetType() && !receiver->isWindowType()) return;
     // A second press inside the double-click time arrives as a double-click: a press all the same.
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {

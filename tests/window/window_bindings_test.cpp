@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QRadioButton>
+#include <QWindow>
 
 #include "window_fixture.h"
 
@@ -118,6 +119,23 @@ TEST_F(TWindowTest, RightPressesNeverReachThePlayerOrAnyControl) {
     Log.Calls.clear();
     QTest::mouseClick(Window->windowHandle(), Qt::LeftButton, {}, player);
     EXPECT_EQ(Count("player press 1"), 1);
+}
+
+// A native window of its own (as a player may make) is guarded the same way.
+TEST_F(TWindowTest, RightPressesNeverReachANativeWindow) {
+    struct TNativeWindow : QWindow {
+        int Presses = 0;
+        void mousePressEvent(QMouseEvent*) override { ++Presses; }
+    } native;
+    native.resize(50, 50);
+    native.show();
+    QTest::mousePress(&native, Qt::RightButton, {}, {10, 10});
+    QTest::mouseRelease(&native, Qt::RightButton, {}, {10, 10});
+    QTest::mouseDClick(&native, Qt::RightButton, {}, {10, 10});
+    EXPECT_EQ(native.Presses, 0);
+    QTest::mousePress(&native, Qt::LeftButton, {}, {10, 10});
+    EXPECT_EQ(native.Presses, 1);
+    QTest::mouseRelease(&native, Qt::LeftButton, {}, {10, 10});
 }
 
 TEST_F(TWindowTest, ClosingPlaysTheClosingSoundAndCloses) {
