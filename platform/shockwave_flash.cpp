@@ -18,7 +18,9 @@
 #include "engine/player/sound_hosts.h"
 #include "platform/audio_output.h"
 #include "platform/gui/qpainter_backend.h"
+#include "platform/gui/qt_device_fonts.h"
 #include "platform/gui/qt_image_decoder.h"
+#include "platform/gui/qt_text_clipboard.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ struct TShockwaveFlash::TImpl {
     TPulseAudioOutput Audio;
     sonavel::audio::TSoundSystem Sound{&Audio};
     sonavel::platform::TQtImageDecoder Decoder;
+    sonavel::platform::TQtDeviceFonts Fonts;
+    sonavel::platform::TQtTextClipboard Clipboard;
     sonavel::platform::TQPainterBackend Backend;
     std::unique_ptr<sonavel::player::TPlayer> Player;
     QTimer Timer;
@@ -74,6 +78,8 @@ struct TShockwaveFlash::TImpl {
 TShockwaveFlash::TShockwaveFlash(QWidget* parent) : QWidget(parent), FImpl(std::make_unique<TImpl>()) {
     sonavel::player::TPlayerServices services;
     services.Images = &FImpl->Decoder;
+    services.Fonts = &FImpl->Fonts;
+    services.Clipboard = &FImpl->Clipboard;
     services.MakeSoundHost = sonavel::player::MixerSoundHostFactory(FImpl->Sound);
     FImpl->Player = std::make_unique<sonavel::player::TPlayer>(std::move(services));
     FImpl->Timer.setSingleShot(true);
