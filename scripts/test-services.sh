@@ -4,8 +4,12 @@
 SONAVEL_STARTED_PIDS=()
 
 sonavel_start_services() {
-  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/sonavel-runtime-$(id -u)}
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  # A private runtime folder per run: its own sound server, so parallel runs never stop each other's.
+  if [ -z "${PULSE_SERVER:-}" ]; then
+    export XDG_RUNTIME_DIR=$(mktemp -d /tmp/sonavel-runtime.XXXXXX)
+    SONAVEL_PRIVATE_RUNTIME=$XDG_RUNTIME_DIR
+  fi
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/sonavel-runtime.XXXXXX)}
   chmod 700 "$XDG_RUNTIME_DIR"
   if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
     local n=90
@@ -34,4 +38,5 @@ sonavel_start_services() {
 sonavel_stop_services() {
   for pid in "${SONAVEL_STARTED_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -n "${SONAVEL_STARTED_PULSE:-}" ]; then pulseaudio --kill >/dev/null 2>&1 || true; fi
+  if [ -n "${SONAVEL_PRIVATE_RUNTIME:-}" ]; then rm -rf "$SONAVEL_PRIVATE_RUNTIME"; fi
 }
