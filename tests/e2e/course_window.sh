@@ -60,11 +60,39 @@ xdotool mousemove --window "$WID" 300 300 click --repeat 2 --delay 80 3
 sleep 0.3
 check "no menu window after a right double-click" test "$(viewable)" = "$before"
 check "right press changed nothing" test "$(region_diff unit8 672x466+0+0 right_up 672x466+0+0)" -eq 0
+# A right click on rb2: the press is taken, the release opens the stress lesson, the check stays.
+click_at 60 56 3
+sleep 0.5
+shot stress_right
+check "rb5 keeps the check after a right click on rb2" is_checked stress_right 5
+check "no marker after a right click on rb2" test -z "$(visible_markers stress_right)"
+if engine_draws; then
+  check "the right release on rb2 opened it" test "$(pixel stress_right 404 221)" = "$(lesson_colour stress.swf inner)"
+fi
 click_at 60 56  # rb2
 sleep 0.5
 shot stress
 check "rb2 opens after the right press" is_checked stress 2
 check "no marker for a rule lesson" test -z "$(visible_markers stress)"
+
+# A long cue sound shows the order: while it plays the old lesson stays, then the new one opens.
+sox -n -r 44100 -c 1 -b 16 "$PROGRAM/click.wav" synth 1.0 sine 440 vol 0.3
+record_start long
+click_at "${IM_X[9]}" "${IM_Y[9]}"
+sleep 0.4
+shot during_cue
+sleep 1.2
+record_stop
+shot after_cue
+heard=$(sound_seconds "$WORK/long.raw")
+echo "     1 s cue heard ${heard}s"
+check "the long cue heard whole" near "$heard" 1.0 0.02
+check "while the cue plays no marker has moved" test -z "$(visible_markers during_cue)"
+check "after the cue i9 is shown" test "$(visible_markers after_cue)" = 9
+if engine_draws; then
+  check "while the cue plays the old lesson stays" test "$(pixel during_cue 404 221)" = "$(lesson_colour stress.swf inner)"
+  check "after the cue unit 9 is drawn" test "$(pixel after_cue 404 221)" = "$(lesson_colour unit9.swf inner)"
+fi
 
 # Closing: Dead.wav to its end, then the process ends with 0.
 dead_ref=$(sound_seconds "$PROGRAM/Dead.wav")
