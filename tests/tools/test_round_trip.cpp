@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/swf/bitmap_tags.h"
+#include "engine/swf/button_tags.h"
 #include "engine/swf/container.h"
 #include "engine/swf/control_tags.h"
 #include "engine/swf/display_tags.h"
@@ -396,6 +397,46 @@ TEST(RoundTrip, SoundsAndButtonSounds) {
     EXPECT_EQ(bs.Sounds[2].SoundId, 4);
 }
 
+TEST(RoundTrip, ButtonsWithRecordsAndConditionActions) {
+    sw::TButtonRecord face;
+    face.States = sw::bsUp | sw::bsHitTest;
+    face.CharacterId = 3;
+    face.Depth = 1;
+    face.Matrix = sw::TSwfMatrix::Translate(40, -60);
+    face.Cxform = sw::TCxform::Alpha(0.5);
+    sw::TButtonRecord glow = face;
+    glow.States = sw::bsOver;
+    glow.Depth = 2;
+    glow.Filters = {sw::TFilter::Blur(2, 2)};
+    glow.Blend = sw::TBlendMode::bmScreen;
+    sw::TButtonAction release;
+    release.Actions.GoToLabel("p1").Play();
+    sw::TButtonAction key;
+    key.Conditions = sw::ButtonKeyCondition(13) | sw::bcOverUpToOverDown;
+    key.Actions.Stop();
+    auto b2 = Ok(swf::ParseDefineButton2(Read(sw::DefineButton2(5, {face, glow}, {release, key}, true)).Tag));
+    EXPECT_EQ(b2.Id, 5);
+    EXPECT_TRUE(b2.TrackAsMenu);
+    ASSERT_EQ(b2.Records.size(), 2u);
+    EXPECT_EQ(b2.Records[0].States, swf::bsUp | swf::bsHit);
+    EXPECT_EQ(b2.Records[0].Matrix.Ty, -60);
+    EXPECT_DOUBLE_EQ(b2.Records[0].ColorTransform.AMult, 0.5);
+    EXPECT_EQ(b2.Records[1].Filters.size(), 1u);
+    EXPECT_EQ(b2.Records[1].BlendMode, 4);
+    ASSERT_EQ(b2.Actions.size(), 2u);
+    EXPECT_EQ(b2.Actions[0].Conditions & swf::bcOverDownToOverUp, swf::bcOverDownToOverUp);
+    EXPECT_EQ(b2.Actions[0].Actions.size(), release.Actions.Bytes().size());
+    EXPECT_EQ(b2.Actions[1].KeyCode, 13);
+    EXPECT_EQ(b2.Actions[1].Conditions & swf::bcOverUpToOverDown, swf::bcOverUpToOverDown);
+
+    auto b1 = Ok(swf::ParseDefineButton(Read(sw::DefineButton(6, {face}, sw::TActionWriter().Play())).Tag));
+    EXPECT_EQ(b1.Version, 1);
+    ASSERT_EQ(b1.Records.size(), 1u);
+    EXPECT_EQ(b1.Records[0].CharacterId, 3);
+    ASSERT_EQ(b1.Actions.size(), 1u);
+    EXPECT_EQ(b1.Actions[0].Actions.size(), 2u);
+}
+
 TEST(RoundTrip, LosslessBitmapsInEveryFormat) {
     std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0};
     for (auto fmt : {sw::TLosslessFormat::lfRgb32, sw::TLosslessFormat::lfRgb15, sw::TLosslessFormat::lfColormap8}) {
@@ -431,6 +472,8 @@ void ParseAll(std::span<const uint8_t> stream, size_t base, uint8_t version, int
         case 14: check(swf::ParseDefineSound(tag)); break;
         case 15: check(swf::ParseStartSound(tag)); break;
         case 17: check(swf::ParseDefineButtonSound(tag)); break;
+        case 7: check(swf::ParseDefineButton(tag)); break;
+        case 34: check(swf::ParseDefineButton2(tag)); break;
         case 18: case 45: check(swf::ParseSoundStreamHead(tag)); break;
         case 9: check(swf::ParseSetBackgroundColor(tag)); break;
         case 43: check(swf::ParseFrameLabel(tag)); break;
