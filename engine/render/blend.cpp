@@ -68,8 +68,9 @@ void BlendBlock(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t
         for (int x = 0; x < width; ++x, d += 4, s += 4) {
             TPremultiplied sp{uint8_t((s[0] * scale) >> 8), uint8_t((s[1] * scale) >> 8), uint8_t((s[2] * scale) >> 8),
                               uint8_t((s[3] * scale) >> 8)};
-            // Nothing of the layer here: only the alpha and erase modes still change the background.
-            if (sp.A == 0 && mode != TBlendMode::bmAlpha) continue;
+            // Where the layer drew nothing the background stays, in the alpha mode too: Flash
+            // composites only the pixels the layer covers.
+            if (sp.A == 0) continue;
             TPremultiplied r = BlendPixel({d[0], d[1], d[2], d[3]}, sp, mode);
             d[0] = r.R;
             d[1] = r.G;

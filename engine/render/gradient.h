@@ -30,7 +30,7 @@ double GradientPosition(TGradientPaint::TKind kind, double x, double y, double f
 
 // The ramp index of a spread position, as Flash picks it.
 inline int RampIndex(double t) {
-    int i = int(t * 255.0 + 0.5);
+    int i = int(t * 256.0);
     return i < 0 ? 0 : i > 255 ? 255 : i;
 }
 

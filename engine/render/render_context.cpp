@@ -215,7 +215,11 @@ void TRenderContext::PushLayer(const TLayerParams& params) {
     double sx = AxisScaleX(m) * kTwipsPerPixel, sy = AxisScaleY(m) * kTwipsPerPixel;
     for (TFilter& f : state.Params.Filters) f = ScaledFilter(f, sx, sy);
     TFilterMargin margin = FilterMargin(state.Params.Filters);
-    TDeviceRect rect = DeviceRect(params.LocalBounds);
+    // A layer covers the whole device unless its bounds matter: filters work within them, and the
+    // alpha and erase modes change the background only within them.
+    bool bounded = !state.Params.Filters.empty() || params.Blend == TBlendMode::bmAlpha ||
+                   params.Blend == TBlendMode::bmErase;
+    TDeviceRect rect = bounded ? DeviceRect(params.LocalBounds) : TDeviceRect{0, 0, FDeviceWidth, FDeviceHeight};
     rect.X -= margin.Left;
     rect.Y -= margin.Top;
     rect.Width += margin.Left + margin.Right;

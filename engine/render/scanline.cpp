@@ -50,46 +50,65 @@ std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& m) {
     return out;
 }
 
+namespace {
+
+// Floor and ceiling of a / b for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+constexpr int64_t kSub = 20;         // positions are snapped to twips, as Flash keeps them
+constexpr int64_t kHalf = kSub / 2;  // a pixel centre, in the same units
+constexpr double kFar = 1 << 26;     // keeps products of coordinates inside 64 bits
+
+} // namespace
+
 std::vector<TSpan> RasterizeAliased(const std::vector<TPolygon>& polygons, bool evenOdd, int32_t width,
                                     int32_t height) {
     std::vector<TSpan> spans;
     if (width <= 0 || height <= 0) return spans;
     struct TCross {
-        double X;
+        int64_t Boundary; // the first pixel whose centre lies at or right of the crossing
         int Winding;
     };
     std::vector<std::vector<TCross>> rows(static_cast<size_t>(height));
+    auto snap = [](double v) { return int64_t(std::llround(std::clamp(v, -kFar, kFar) * kSub)); };
     for (const TPolygon& poly : polygons) {
         size_t n = poly.size();
         for (size_t i = 0; i < n; ++i) {
-            TPoint a = poly[i], b = poly[(i + 1) % n];
-            if (a.Y == b.Y || !std::isfinite(a.X + a.Y + b.X + b.Y)) continue;
-            int winding = b.Y > a.Y ? 1 : -1;
-            if (a.Y > b.Y) std::swap(a, b);
-            // Rows whose centre y + 0.5 lies in [a.Y, b.Y).
-            double first = std::ceil(a.Y - 0.5), last = std::ceil(b.Y - 0.5) - 1;
-            first = std::max(first, 0.0);
-            last = std::min(last, double(height - 1));
-            double slope = (b.X - a.X) / (b.Y - a.Y);
-            for (double row = first; row <= last; ++row) {
-                double y = row + 0.5;
-                rows[size_t(row)].push_back({a.X + (y - a.Y) * slope, winding});
+            const TPoint& pa = poly[i];
+            const TPoint& pb = poly[(i + 1) % n];
+            if (!std::isfinite(pa.X + pa.Y + pb.X + pb.Y)) continue;
+            int64_t ax = snap(pa.X), ay = snap(pa.Y), bx = snap(pb.X), by = snap(pb.Y);
+            if (ay == by) continue;
+            int winding = by > ay ? 1 : -1;
+            if (ay > by) {
+                std::swap(ax, bx);
+                std::swap(ay, by);
+            }
+            // Rows whose centre lies in [ay, by): the top end belongs to the edge, the bottom not.
+            int64_t first = std::max<int64_t>(CeilDiv(ay - kHalf, kSub), 0);
+            int64_t last = std::min<int64_t>(CeilDiv(by - kHalf, kSub) - 1, height - 1);
+            int64_t dy = by - ay, dx = bx - ax;
+            for (int64_t row = first; row <= last; ++row) {
+                int64_t yc = row * kSub + kHalf;
+                // x = ax + (yc - ay) * dx / dy exactly; the boundary is ceil((x - kHalf) / kSub).
+                int64_t num = ax * dy + (yc - ay) * dx - kHalf * dy;
+                rows[size_t(row)].push_back({CeilDiv(num, kSub * dy), winding});
             }
         }
     }
     for (int32_t y = 0; y < height; ++y) {
         auto& crossings = rows[size_t(y)];
         if (crossings.empty()) continue;
-        std::sort(crossings.begin(), crossings.end(), [](const TCross& l, const TCross& r) { return l.X < r.X; });
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const TCross& l, const TCross& r) { return l.Boundary < r.Boundary; });
         int winding = 0;
         for (size_t i = 0; i + 1 < crossings.size(); ++i) {
             winding += crossings[i].Winding;
             bool inside = evenOdd ? (winding & 1) != 0 : winding != 0;
             if (!inside) continue;
-            // Pixels whose centre x + 0.5 lies in [left, right).
-            double x0 = std::ceil(crossings[i].X - 0.5), x1 = std::ceil(crossings[i + 1].X - 0.5);
-            x0 = std::max(x0, 0.0);
-            x1 = std::min(x1, double(width));
+            int64_t x0 = std::max<int64_t>(crossings[i].Boundary, 0);
+            int64_t x1 = std::min<int64_t>(crossings[i + 1].Boundary, width);
             if (x1 <= x0) continue;
             if (!spans.empty() && spans.back().Y == y && spans.back().X1 >= int32_t(x0)) {
                 spans.back().X1 = std::max(spans.back().X1, int32_t(x1));

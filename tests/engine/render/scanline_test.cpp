@@ -19,7 +19,8 @@ TEST(Scanline, PixelCentresAndTies) {
     std::vector<TCase> cases = {
         {"on pixel edges", 1, 1, 3, 2, {{1, 1, 3}}},
         {"centres on the edges go right and down", 1.5, 1.5, 3.5, 2.5, {{1, 1, 3}}},
-        {"just short of a centre", 1.51, 1, 3.49, 2, {{1, 2, 3}}},
+        {"a twip short of a centre", 1.55, 1, 3.45, 2, {{1, 2, 3}}},
+        {"positions snap to twips", 1.51, 1, 3.49, 2, {{1, 1, 3}}},
         {"thinner than a pixel between centres", 1.6, 1, 2.4, 2, {}},
         {"a hairline on a pixel boundary", 2.5, 0, 3.5, 3, {{0, 2, 3}, {1, 2, 3}, {2, 2, 3}}},
         {"clipped to the device", -5, -5, 2, 1, {{0, 0, 2}}},
