@@ -158,18 +158,32 @@ void TEditTextObject::PointerUp() { FModel->MouseUp(); }
 std::string TEditTextObject::LinkAt(TPoint stage) const { return FModel->LinkAt(ToLocal(stage)); }
 
 bool TEditTextObject::HandlesMouse() const {
-    return FModel->Selectable() || FModel->Editable();
+    return FModel->Selectable() || FModel->Editable() || FModel->HasLinks();
 }
 
 void TEditTextObject::MouseEvent(TMouseEventKind kind) {
     TStage& stage = Stage();
     switch (kind) {
-    case TMouseEventKind::mePress: PointerDown(stage.MousePosition(), false); break;
+    case TMouseEventKind::mePress: {
+        const text::TCharFormat* f = FModel->FormatUnder(ToLocal(stage.MousePosition()));
+        FPressedLink = f ? f->Url : std::string();
+        FPressedTarget = f ? f->Target : std::string();
+        PointerDown(stage.MousePosition(), false);
+        break;
+    }
     case TMouseEventKind::meRelease:
-    case TMouseEventKind::meReleaseOutside:
+    case TMouseEventKind::meReleaseOutside: {
         PointerMove(stage.MousePosition());
         PointerUp();
+        std::string link = std::move(FPressedLink);
+        FPressedLink.clear();
+        // A link fires when the press and the release fall on the same link and nothing was
+        // selected by dragging.
+        if (!link.empty() && kind == TMouseEventKind::meRelease && LinkAt(stage.MousePosition()) == link &&
+            FModel->SelectionBegin() == FModel->SelectionEnd() && FOnLink)
+            FOnLink(link, FPressedTarget);
         break;
+    }
     case TMouseEventKind::meDragOut:
     case TMouseEventKind::meDragOver: PointerMove(stage.MousePosition()); break;
     default: break;

@@ -76,6 +76,10 @@ public:
     // and the bound variable. And after the scroll position changed: onScroller.
     void SetOnChanged(std::function<void()> f) { FOnChanged = std::move(f); }
     void SetOnScroller(std::function<void()> f) { FOnScroller = std::move(f); }
+    // Called when the user clicks a link (press and release on the same `a href`): the address
+    // and target as the text gives them ("asfunction:f,arg" included). The script bridge opens
+    // web addresses or calls the function; nothing happens without it.
+    void SetOnLink(std::function<void(const std::string& url, const std::string& target)> f) { FOnLink = std::move(f); }
     // Focus: a press on the field takes it; scripts call Selection.setFocus.
     void SetFocused(bool focused);
     bool Focused() const { return FModel->Focused(); }
@@ -115,6 +119,8 @@ private:
     std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<text::TDeviceFace>> FDeviceFaces;
     text::TClipboard* FClipboard = nullptr;
     std::function<void()> FOnChanged, FOnScroller;
+    std::function<void(const std::string&, const std::string&)> FOnLink;
+    std::string FPressedLink, FPressedTarget;
     uint32_t FBlink = 0;
     bool FShift = false, FControl = false;
 };

@@ -269,17 +269,28 @@ size_t TEditTextModel::CharAt(TPoint local) const {
     return Layout().HitTest(local.X - b.XMin + FHScroll, local.Y - b.YMin + ScrollOffsetY());
 }
 
-std::string TEditTextModel::LinkAt(TPoint local) const {
+const TCharFormat* TEditTextModel::FormatUnder(TPoint local) const {
     const TBounds& b = Bounds();
     const TTextLayout& l = Layout();
     double x = local.X - b.XMin + FHScroll, y = local.Y - b.YMin + ScrollOffsetY();
-    size_t i = l.HitTest(x, y);
-    // HitTest rounds to the nearest gap; the character under the point is the one whose box holds it.
-    for (size_t k : {i, i > 0 ? i - 1 : i}) {
-        if (k >= Length()) continue;
-        if (x >= l.CharX[k] && x < l.CharX[k] + l.CharWidth[k]) return FText.FormatAt(k).Url;
-    }
-    return {};
+    size_t line = l.LineOf(l.HitTest(x, y));
+    if (line >= l.Lines.size()) return nullptr;
+    const TLaidLine& ln = l.Lines[line];
+    if (y < ln.Top || y >= ln.Top + ln.Height()) return nullptr;
+    for (size_t k = ln.Begin; k < ln.End && k < Length(); ++k)
+        if (x >= l.CharX[k] && x < l.CharX[k] + l.CharWidth[k]) return &FText.FormatAt(k);
+    return nullptr;
+}
+
+std::string TEditTextModel::LinkAt(TPoint local) const {
+    const TCharFormat* f = FormatUnder(local);
+    return f ? f->Url : std::string();
+}
+
+bool TEditTextModel::HasLinks() const {
+    for (size_t i = 0; i < Length(); ++i)
+        if (!FText.FormatAt(i).Url.empty()) return true;
+    return false;
 }
 
 // --- input

@@ -119,8 +119,12 @@ public:
     void SetSelection(size_t begin, size_t end);
     bool Focused() const { return FFocused; }
     void SetFocused(bool f);
+    // The format of the character under a local point (null between characters or past the
+    // text); its Url and Target are the link there.
+    const TCharFormat* FormatUnder(TPoint local) const;
     // The link under a local point (the `a href` of the character there), empty when none.
     std::string LinkAt(TPoint local) const;
+    bool HasLinks() const;
     // The character index under a local point.
     size_t CharAt(TPoint local) const;
 
