@@ -255,8 +255,8 @@ void TMovieClip::GotoInternal(uint16_t target) {
                 drop(r->Depth);
                 TDisplayObject* child = ChildAtDepth(r->Depth);
                 // While rewinding, a removal met on the way refers to an older instance than one
-                // placed after it.
-                if (child && (!rewind || !child->PlacedByTimeline() || child->PlaceFrame() <= f))
+                // placed in that frame or later (a frame removes before it places).
+                if (child && (!rewind || !child->PlacedByTimeline() || child->PlaceFrame() < f))
                     RemoveChild(r->Depth);
                 continue;
             }

@@ -118,6 +118,28 @@ TEST(Timeline, GotoBackwardMakesObjectsPlacedLaterAnew) {
     EXPECT_EQ(Layout(s.Root()), "1:1@100 2:2@0");
 }
 
+TEST(Timeline, RewindKeepsAnObjectPlacedWhereAnotherWasRemoved) {
+    // Frame 2 removes square 1 at depth 1 and places square 2 there; frame 3 is empty.
+    sw::TSwfWriter w(8, 100, 100, 10);
+    w.Add(Square(1, 0xff0000));
+    w.Add(Square(2, 0x00ff00));
+    w.Add(Place(1, 1));
+    w.ShowFrame();
+    w.Add(sw::RemoveObject2(1));
+    w.Add(Place(2, 1));
+    w.ShowFrame();
+    w.ShowFrame();
+    TLoaded l = LoadBytes(w.Finish());
+    TStage& s = *l.Stage;
+    s.Start();
+    s.Root().GotoFrame(3, false);
+    uint32_t placed = s.Root().ChildAtDepth(1)->InstanceId();
+    s.Root().GotoFrame(2, false);
+    EXPECT_EQ(s.Root().ChildAtDepth(1)->InstanceId(), placed);
+    s.Root().GotoFrame(1, false);
+    EXPECT_EQ(Layout(s.Root()), "1:1@0");
+}
+
 TEST(Timeline, ScriptMovedObjectsKeepTheirPlaceAcrossTimelineMoves) {
     TLoaded l = LoadBytes(FiveFrames());
     TStage& s = *l.Stage;
