@@ -43,6 +43,8 @@ done
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Instrumented frames are many times larger: give deep (but bounded) script recursion room.
+ulimit -s 262144 2>/dev/null || true
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/fuzz-corpus/$t" "$build/fuzz-artifacts/$t" "$seeds/$t"

@@ -13,6 +13,8 @@ bash "$root/scripts/install-packages.sh"
 cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVEL_SANITIZE=ON >/dev/null
 cmake --build "$build" -j 8
 echo "sanitize.sh: built in $(( $(date +%s) - start )) s"
+# Instrumented frames are many times larger: give deep (but bounded) script recursion room.
+ulimit -s 262144 2>/dev/null || true
 source "$root/scripts/test-services.sh"
 sonavel_start_services
 trap sonavel_stop_services EXIT

@@ -25,7 +25,7 @@ NATIVE(NumberConstruct) {
 NATIVE(NumberToString) {
     if (!self || self->Class() != TObjectClass::ocNumber) return TValue();
     double n = ThisNumber(vm, self);
-    int radix = a.empty() || a[0].IsUndefined() ? 10 : int(vm.ToNumber(a[0]));
+    int radix = a.empty() || a[0].IsUndefined() ? 10 : vm.ToInt(a[0]);
     return NumberToRadixString(n, radix);
 }
 NATIVE(NumberValueOf) {

@@ -599,8 +599,12 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         }
         // ---- SWF 4: arithmetic
         case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
-            double b = FVm.ToNumber(Pop());
-            double a = FVm.ToNumber(Pop());
+            // Flash Player converts the right operand first for subtract and divide only.
+            TValue bv = Pop();
+            TValue av = Pop();
+            double a = 0, b = 0;
+            if (op == 0x0B || op == 0x0D) b = FVm.ToNumber(bv), a = FVm.ToNumber(av);
+            else a = FVm.ToNumber(av), b = FVm.ToNumber(bv);
             double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : 0;
             if (op == 0x0D) {
                 if (b == 0 && v < 5) {
@@ -613,14 +617,16 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             break;
         }
         case 0x0E: { // Equals (numbers)
-            double b = FVm.ToNumber(Pop());
+            TValue bv = Pop();
             double a = FVm.ToNumber(Pop());
+            double b = FVm.ToNumber(bv);
             pushBool(a == b);
             break;
         }
         case 0x0F: { // Less (numbers)
-            double b = FVm.ToNumber(Pop());
+            TValue bv = Pop();
             double a = FVm.ToNumber(Pop());
+            double b = FVm.ToNumber(bv);
             pushBool(a < b);
             break;
         }
@@ -686,7 +692,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             break;
         }
         case 0x22: { // GetProperty
-            int index = int(FVm.ToNumber(Pop()));
+            int index = FVm.ToInt(Pop());
             IClip* c = clipOf(Pop());
             if (!c || index < 0 || index >= cpCount) Push(TValue());
             else if (index == cpTarget) Push(FVm.TargetPathOf(c, false));
@@ -695,7 +701,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         }
         case 0x23: { // SetProperty
             TValue value = Pop();
-            int index = int(FVm.ToNumber(Pop()));
+            int index = FVm.ToInt(Pop());
             IClip* c = clipOf(Pop());
             if (c && index >= 0 && index < cpCount) {
                 if (index == cpName) c->SetName(FVm.ToString(value));
@@ -984,10 +990,15 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x47: { // Add2
             TValue b = Pop();
             TValue a = Pop();
-            TValue pa = FVm.ToPrimitive(a);
+            // The right operand is converted first.
             TValue pb = FVm.ToPrimitive(b);
+            TValue pa = FVm.ToPrimitive(a);
             if (pa.IsString() || pb.IsString()) Push(FVm.ToString(pa) + FVm.ToString(pb));
-            else Push((pa.IsObject() ? std::nan("") : FVm.ToNumber(pa)) + (pb.IsObject() ? std::nan("") : FVm.ToNumber(pb)));
+            else {
+                double nb = FVm.ToNumber(pb);
+                double na = FVm.ToNumber(pa);
+                Push(na + nb);
+            }
             break;
         }
         case 0x3F: {

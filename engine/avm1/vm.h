@@ -4,6 +4,7 @@
 // action blocks (DoAction, DoInitAction, button and clip event actions) with bounded depth and time.
 // Single-threaded: everything runs on the player's thread.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -44,6 +45,11 @@ struct TScriptFunction {
     TObject* BaseClip = nullptr; // the timeline the function was defined on
 };
 
+// Bounds on what a movie may ask for with ScriptLimits: every nested call costs a few kilobytes
+// of native stack, and a script that runs longer than this freezes the program.
+constexpr int kMaxCallDepth = 1024;
+constexpr double kMaxScriptSeconds = 15;
+
 // The limits a movie may set with ScriptLimits.
 struct TScriptLimits {
     int MaxDepth = 256;
@@ -62,7 +68,12 @@ public:
     int Version() const { return FVersion; }
     bool CaseSensitive() const { return FVersion >= 7; }
     IHost& Host() { return *FHost; }
-    void SetLimits(const TScriptLimits& limits) { FLimits = limits; }
+    // Stores `limits`, held within kMaxCallDepth and kMaxScriptSeconds.
+    void SetLimits(const TScriptLimits& limits) {
+        FLimits = limits;
+        FLimits.MaxDepth = std::clamp(limits.MaxDepth, 1, kMaxCallDepth);
+        FLimits.TimeoutSeconds = std::clamp(limits.TimeoutSeconds, 0.0, kMaxScriptSeconds);
+    }
     const TScriptLimits& Limits() const { return FLimits; }
 
     // Runs one block of actions with `target` as the timeline (its clip object), e.g. a frame's DoAction.
