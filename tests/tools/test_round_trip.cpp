@@ -15,6 +15,7 @@
 #include "engine/swf/sound_tags.h"
 #include "engine/swf/tag_reader.h"
 #include "engine/swf/text_tags.h"
+#include "engine/swf/video_tags.h"
 #include "tools/swfwriter/swfwriter.h"
 
 namespace sw = sonavel::swfwriter;
@@ -435,6 +436,52 @@ TEST(RoundTrip, ButtonsWithRecordsAndConditionActions) {
     EXPECT_EQ(b1.Records[0].CharacterId, 3);
     ASSERT_EQ(b1.Actions.size(), 1u);
     EXPECT_EQ(b1.Actions[0].Actions.size(), 2u);
+}
+
+TEST(RoundTrip, ControlVideoAndJpegTags) {
+    auto label = Ok(swf::ParseFrameLabel(Read(sw::FrameLabel("intro", true)).Tag));
+    EXPECT_EQ(label.Name, "intro");
+    EXPECT_TRUE(label.NamedAnchor);
+    EXPECT_EQ(Ok(swf::ParseFileAttributes(Read(sw::FileAttributes(sw::faUseNetwork | sw::faHasMetadata)).Tag)),
+              0x11u);
+    auto limits = Ok(swf::ParseScriptLimits(Read(sw::ScriptLimits(100, 5)).Tag));
+    EXPECT_EQ(limits.MaxRecursionDepth, 100);
+    EXPECT_EQ(limits.ScriptTimeoutSeconds, 5);
+    auto exports = Ok(swf::ParseExportAssets(Read(sw::ExportAssets({{3, "clip"}, {9, "snd"}})).Tag));
+    ASSERT_EQ(exports.Assets.size(), 2u);
+    EXPECT_EQ(exports.Assets[1], std::make_pair(uint16_t(9), std::string("snd")));
+    auto grid = Ok(swf::ParseDefineScalingGrid(Read(sw::DefineScalingGrid(4, {20, 200, 40, 400})).Tag));
+    EXPECT_EQ(grid.Splitter.YMax, 400);
+    auto scenes = Ok(swf::ParseSceneAndFrameLabelData(
+        Read(sw::DefineSceneAndFrameLabelData({{0, "Scene 1"}, {300, "Two"}}, {{0, "a"}, {200, "b"}})).Tag));
+    ASSERT_EQ(scenes.Scenes.size(), 2u);
+    EXPECT_EQ(scenes.Scenes[1].first, 300u);
+    EXPECT_EQ(scenes.Labels[1].second, "b");
+    EXPECT_EQ(Ok(swf::ParseMetadata(Read(sw::Metadata("<rdf/>")).Tag)), "<rdf/>");
+
+    auto video = Ok(swf::ParseDefineVideoStream(Read(sw::DefineVideoStream(8, 30, 160, 120, 2, 1, true)).Tag));
+    EXPECT_EQ(video.FrameCount, 30);
+    EXPECT_EQ(video.Width, 160);
+    EXPECT_EQ(video.Deblocking, 1);
+    EXPECT_TRUE(video.Smoothing);
+    EXPECT_EQ(video.Codec, 2);
+    std::vector<uint8_t> packet = {1, 2, 3, 4, 5};
+    auto frameTag = Read(sw::VideoFrame(8, 7, packet)); // keeps the bytes the spans point into
+    auto frame = Ok(swf::ParseVideoFrame(frameTag.Tag));
+    EXPECT_EQ(frame.FrameNumber, 7);
+    EXPECT_EQ(std::vector<uint8_t>(frame.Data.begin(), frame.Data.end()), packet);
+
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xD9}, alpha = {0, 128, 255, 64};
+    auto j3Tag = Read(sw::DefineBitsJpeg3(2, jpeg, alpha));
+    auto j3 = Ok(swf::ParseDefineBitmap(j3Tag.Tag));
+    EXPECT_EQ(j3.Format, swf::TBitmapFormat::bfJpeg3);
+    EXPECT_EQ(j3.ImageData.size(), 4u);
+    EXPECT_FALSE(j3.AlphaData.empty());
+    auto j4Tag = Read(sw::DefineBitsJpeg4(2, jpeg, alpha, 0.5));
+    auto j4 = Ok(swf::ParseDefineBitmap(j4Tag.Tag));
+    EXPECT_EQ(j4.Format, swf::TBitmapFormat::bfJpeg4);
+    EXPECT_DOUBLE_EQ(j4.Deblocking, 0.5);
+    EXPECT_EQ(std::vector<uint8_t>(j4.ImageData.begin(), j4.ImageData.end()), jpeg);
 }
 
 TEST(RoundTrip, LosslessBitmapsInEveryFormat) {
