@@ -27,6 +27,8 @@ pa_sample_format_t PulseFormat(TSampleFormat format) {
     case sfS24: return PA_SAMPLE_S24LE;
     case sfS32: return PA_SAMPLE_S32LE;
     case sfF32: return PA_SAMPLE_FLOAT32LE;
+    case sfALaw: return PA_SAMPLE_ALAW;
+    case sfULaw: return PA_SAMPLE_ULAW;
     }
     return PA_SAMPLE_S16LE;
 }

@@ -20,7 +20,7 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
 
 int BitsOf(TSampleFormat f) {
     switch (f) {
-    case sfU8: return 8;
+    case sfU8: case sfALaw: case sfULaw: return 8;
     case sfS16: return 16;
     case sfS24: return 24;
     case sfS32: case sfF32: return 32;
@@ -69,6 +69,8 @@ std::optional<TPcmSound> DecodeWav(const std::vector<uint8_t>& bytes) {
             else if (tag == 1 && bits == 24) sound.Format = sfS24;
             else if (tag == 1 && bits == 32) sound.Format = sfS32;
             else if (tag == 3 && bits == 32) sound.Format = sfF32;
+            else if (tag == 6 && bits == 8) sound.Format = sfALaw;
+            else if (tag == 7 && bits == 8) sound.Format = sfULaw;
             else return std::nullopt;
             if (channels < 1 || channels > 8 || rate < 1000 || rate > 384000) return std::nullopt;
             sound.Rate = static_cast<int>(rate);
@@ -106,7 +108,7 @@ std::vector<uint8_t> EncodeWav(const TPcmSound& sound) {
     Put32(out, 36 + dataSize + (dataSize & 1));
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     Put32(out, 16);
-    Put16(out, sound.Format == sfF32 ? 3 : 1);
+    Put16(out, sound.Format == sfF32 ? 3 : sound.Format == sfALaw ? 6 : sound.Format == sfULaw ? 7 : 1);
     Put16(out, static_cast<uint16_t>(sound.Channels));
     Put32(out, static_cast<uint32_t>(sound.Rate));
     Put32(out, static_cast<uint32_t>(sound.Rate * sound.BytesPerFrame()));

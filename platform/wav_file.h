@@ -8,7 +8,7 @@
 
 namespace sonavel {
 
-enum TSampleFormat { sfU8, sfS16, sfS24, sfS32, sfF32 };  // little-endian, interleaved
+enum TSampleFormat { sfU8, sfS16, sfS24, sfS32, sfF32, sfALaw, sfULaw };  // little-endian, interleaved
 
 struct TPcmSound {
     TSampleFormat Format = sfS16;
@@ -20,7 +20,8 @@ struct TPcmSound {
     double Seconds() const;
 };
 
-// Decodes a RIFF WAVE image: PCM 8/16/24/32 bits, IEEE float 32 bits, plain or extensible.
+// Decodes a RIFF WAVE image: PCM 8/16/24/32 bits, IEEE float 32 bits, A-law and mu-law 8 bits,
+// plain or extensible.
 // Returns nothing for anything else or for a broken header; a data chunk cut short by the end of
 // the file is played as far as it goes. Never reads outside bytes.
 std::optional<TPcmSound> DecodeWav(const std::vector<uint8_t>& bytes);

@@ -48,7 +48,7 @@ TEST(DesktopWav, DecodesThePcmFormatsASoundServerPlays) {
     } cases[] = {
         {1, 1, 8, false, sfU8},  {1, 2, 16, false, sfS16}, {1, 2, 24, false, sfS24},
         {1, 1, 32, false, sfS32}, {3, 2, 32, false, sfF32}, {1, 2, 16, true, sfS16},
-        {3, 1, 32, true, sfF32},
+        {3, 1, 32, true, sfF32}, {6, 1, 8, false, sfALaw}, {7, 2, 8, false, sfULaw},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Tag) + "/" + std::to_string(c.Bits) + (c.Extensible ? " ext" : ""));
