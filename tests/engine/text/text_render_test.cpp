@@ -178,3 +178,74 @@ TEST(TextRender, TypingIntoAnInputFieldShowsTheText) {
 
 } // namespace
 } // namespace sonavel::texttest
+
+namespace sonavel::texttest {
+namespace {
+
+TBytes TwoInputFields(const std::string& html2 = {}) {
+    TSwfWriter w(8, 200, 100, 12);
+    w.SetBackground(TColor::Rgb(0xFFFFFF));
+    TFontDesc d;
+    d.Name = "_sans";
+    d.HasLayout = false;
+    w.Add(DefineFont2(1, d, {}, 2));
+    for (int i = 0; i < 2; ++i) {
+        TEditText e;
+        e.Bounds = TSwfRect::Pixels(10 + 100 * i, 10, 80, 30);
+        e.FontId = 1;
+        e.FontHeight = 240;
+        e.Border = true;
+        if (i == 1 && !html2.empty()) {
+            e.Html = e.ReadOnly = true;
+            e.InitialText = html2;
+        }
+        w.Add(DefineEditText(uint16_t(2 + i), e));
+        TPlace p;
+        p.Depth = uint16_t(1 + i);
+        p.CharacterId = uint16_t(2 + i);
+        w.Add(PlaceObject2(p, 8));
+    }
+    w.ShowFrame();
+    return w.Finish();
+}
+
+// Dark pixels in the one-pixel column where an empty field's caret sits (2-pixel gutter).
+int CaretInk(const QImage& img, int fieldX) { return DarkPixels(img, fieldX + 2, 12, fieldX + 3, 38); }
+
+TEST(TextRender, TabMovesFocusBetweenInputFieldsAndShowsTheCaret) {
+    TRenderedMovie movie(TwoInputFields());
+    QImage none = movie.Render();
+    EXPECT_EQ(CaretInk(none, 10) + CaretInk(none, 110), 0);
+    movie.Player().KeyDown(9, 9);
+    QImage first = movie.Draw();
+    EXPECT_GT(CaretInk(first, 10), 10);
+    EXPECT_EQ(CaretInk(first, 110), 0);
+    movie.Player().KeyDown(9, 9);
+    QImage second = movie.Draw();
+    EXPECT_EQ(CaretInk(second, 10), 0);
+    EXPECT_GT(CaretInk(second, 110), 10);
+    // A press outside every field takes the focus away.
+    movie.Player().MouseDown(100, 90);
+    movie.Player().MouseUp(100, 90);
+    QImage after = movie.Draw();
+    EXPECT_EQ(CaretInk(after, 10) + CaretInk(after, 110), 0);
+}
+
+TEST(TextRender, ClickingALinkReportsItsAddress) {
+    TRenderedMovie movie(TwoInputFields("<a href='asfunction:go,1' target='_self'>LINK</a> plain"));
+    movie.Render();
+    auto* obj = static_cast<movie::TEditTextObject*>(movie.Player().Stage()->Root().ChildAtDepth(2));
+    ASSERT_NE(obj, nullptr);
+    std::vector<std::string> links;
+    obj->SetOnLink([&](const std::string& url, const std::string& target) { links.push_back(url + "|" + target); });
+    // On the link (x 112 + a few pixels), then on the plain word.
+    movie.Player().MouseDown(118, 20);
+    movie.Player().MouseUp(118, 20);
+    movie.Player().MouseDown(180, 20);
+    movie.Player().MouseUp(180, 20);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0], "asfunction:go,1|_self");
+}
+
+} // namespace
+} // namespace sonavel::texttest
