@@ -1,8 +1,10 @@
 #include "engine/movie/movie_clip.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
+#include "engine/base/diagnostics.h"
 #include "engine/movie/filter_convert.h"
 #include "engine/movie/stage.h"
 #include "engine/render/render_context.h"
@@ -11,6 +13,8 @@
 namespace sonavel::movie {
 
 namespace {
+
+constexpr int kMaxNesting = 1024;
 
 std::shared_ptr<const TTimeline> EmptyTimeline() {
     static auto empty = [] {
@@ -87,6 +91,15 @@ TDisplayObject* TMovieClip::ChildByName(std::string_view name, bool caseSensitiv
 
 void TMovieClip::AddChild(int32_t depth, std::shared_ptr<TDisplayObject> child) {
     if (!child) return;
+    // Entering, drawing and hit-testing walk the tree recursively; a movie nesting sprites tens of
+    // thousands deep would exhaust the stack, so objects below kMaxNesting levels are left out.
+    int levels = 1;
+    for (const TMovieClip* up = this; up; up = up->Parent())
+        if (++levels > kMaxNesting) {
+            ReportOnce("movie-nesting-limit", "objects nested more than " + std::to_string(kMaxNesting) +
+                                                  " levels deep are not shown");
+            return;
+        }
     RemoveChild(depth);
     child->SetDepth(depth);
     child->SetParent(this);
@@ -193,14 +206,16 @@ void TMovieClip::ApplyPlace(const swf::TPlaceObject& p, uint16_t frame) {
 
 void TMovieClip::ApplyRemove(const swf::TRemoveObject& r) { RemoveChild(r.Depth); }
 
-void TMovieClip::QueueFrameScripts(uint16_t frame) {
+void TMovieClip::QueueFrameScripts(uint16_t frame, bool gotoTarget) {
     const TFrame& f = FTimeline->Frames[frame - 1];
     for (const TFrameTag& init : f.InitActions) {
         swf::TBitReader r(init.Body);
         uint16_t spriteId = r.U16();
         Stage().Scripts().QueueInitActions(*this, spriteId, init);
     }
-    if (!f.Actions.empty()) Stage().Scripts().QueueFrameActions(*this, f.Actions);
+    if (f.Actions.empty()) return;
+    if (gotoTarget) Stage().Scripts().QueueGotoFrameActions(*this, f.Actions);
+    else Stage().Scripts().QueueFrameActions(*this, f.Actions);
 }
 
 void TMovieClip::StartFrameSounds(uint16_t frame, bool streamToo) {
@@ -223,11 +238,11 @@ void TMovieClip::EnterFrame(bool fromGoto) {
         else ApplyRemove(std::get<swf::TRemoveObject>(cmd));
         if (Removed()) return; // a child's script cannot reach us here, but stay safe
     }
-    QueueFrameScripts(frame);
+    QueueFrameScripts(frame, false);
     StartFrameSounds(frame, !fromGoto);
 }
 
-void TMovieClip::GotoInternal(uint16_t target) {
+void TMovieClip::GotoInternal(uint16_t target, bool jump) {
     bool rewind = target < FCurrentFrame;
     uint16_t from = uint16_t(FCurrentFrame + 1);
     if (rewind) {
@@ -294,7 +309,7 @@ void TMovieClip::GotoInternal(uint16_t target) {
         if (existing && p.CharacterId && !p.Move && existing->CharacterId() != *p.CharacterId) RemoveChild(p.Depth);
         ApplyPlace(p, e.Frame);
     }
-    QueueFrameScripts(target);
+    QueueFrameScripts(target, jump);
     StartFrameSounds(target, false);
     Stage().Sounds().StreamSeek(*this, target);
 }
@@ -314,7 +329,7 @@ void TMovieClip::GotoFrame(uint16_t frame, bool play) {
     else FPlaying = true;
     if (FCurrentFrame == 0) return; // not entered yet: OnAdded will enter frame 1
     if (frame == FCurrentFrame) return;
-    GotoInternal(frame);
+    GotoInternal(frame, true);
 }
 
 bool TMovieClip::GotoLabel(std::string_view label, bool play) {
@@ -384,7 +399,7 @@ void TMovieClip::RunFrame() {
             EnterFrame(false);
         } else {
             // Looping is a jump back to frame 1, keeping what frame 1 has too.
-            GotoInternal(1);
+            GotoInternal(1, false);
         }
     }
     // Children that were there before this frame advance; new ones entered their first frame.

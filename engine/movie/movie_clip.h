@@ -80,9 +80,10 @@ private:
     void EnterFrame(bool fromGoto);
     void ApplyPlace(const swf::TPlaceObject& place, uint16_t frame);
     void ApplyRemove(const swf::TRemoveObject& remove);
-    void QueueFrameScripts(uint16_t frame);
+    void QueueFrameScripts(uint16_t frame, bool gotoTarget);
     void StartFrameSounds(uint16_t frame, bool streamToo);
-    void GotoInternal(uint16_t frame);
+    // `jump`: a goto (not the loop back to frame 1), whose target's scripts the host may order apart.
+    void GotoInternal(uint16_t frame, bool jump);
     std::shared_ptr<TDisplayObject> Instantiate(uint16_t characterId);
     void InitialiseFromPlace(TDisplayObject& object, const swf::TPlaceObject& place, bool fresh);
 

@@ -21,6 +21,12 @@ public:
 
     // `clip` entered a frame whose DoAction tags are due (already in tag order). Queue them.
     virtual void QueueFrameActions(TMovieClip& clip, std::span<const TFrameTag> actions) {}
+    // The same for the target frame of a goto: objects the jump placed
+    // have queued their first frames already, and Flash Player runs those first. By default the
+    // same as QueueFrameActions.
+    virtual void QueueGotoFrameActions(TMovieClip& clip, std::span<const TFrameTag> actions) {
+        QueueFrameActions(clip, actions);
+    }
     // DoInitAction for sprite `spriteId`, met in the main timeline's frame; runs once per movie,
     // before that frame's DoAction tags.
     virtual void QueueInitActions(TMovieClip& root, uint16_t spriteId, const TFrameTag& tag) {}
