@@ -39,7 +39,7 @@ const std::map<std::string, TFeed>& Feeds() {
         {"avm1_actions", sonavel::fuzz::FeedActions},
 #endif
 #ifdef SONAVEL_HAVE_PLAYER_FEED
-        {"player_frames", sonavel::fuzz::FeedPlayer},
+        {"player_frames", [](std::span<const uint8_t> d) { sonavel::fuzz::FeedPlayer(d); }},
 #endif
     };
     return feeds;
@@ -49,6 +49,8 @@ struct TCase {
     std::string Target;
     fs::path File;
 };
+
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Target << "/" << c.File.filename().string(); }
 
 std::vector<TCase> Cases() {
     std::vector<TCase> cases;
