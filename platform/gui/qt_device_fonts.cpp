@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QLineF>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTransform>
 #include <QRawFont>
 #include <QString>
 
@@ -112,7 +114,25 @@ render::TPath ToPath(const QPainterPath& qp) {
 struct TFaceFont {
     QRawFont Raw;
     QString Family;
+    bool SynthBold = false, SynthItalic = false; // the face lacks the style: drawn emboldened or slanted
 };
+
+// Whether the file behind `raw` really has the asked-for style.
+void MarkSynthesis(TFaceFont& f, bool bold, bool italic) {
+    if (!f.Raw.isValid()) return;
+    f.SynthBold = bold && f.Raw.weight() < QFont::DemiBold;
+    f.SynthItalic = italic && f.Raw.style() == QFont::StyleNormal;
+}
+
+// A glyph outline made bolder: its stroke at a twentieth of an em joined to it.
+QPainterPath Embolden(const QPainterPath& path) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(kEm / 20);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath fat = path.united(stroker.createStroke(path));
+    fat.setFillRule(Qt::WindingFill);
+    return fat;
+}
 
 class TQtDeviceFace final : public text::TDeviceFace {
 public:
@@ -153,7 +173,13 @@ private:
             if (idx.isEmpty() || idx[0] == 0) continue;
             QList<QPointF> adv = f.Raw.advancesForGlyphIndexes(idx);
             c.Advance = adv.isEmpty() ? 0 : adv[0].x();
-            c.Path = ToPath(f.Raw.pathForGlyph(idx[0]));
+            QPainterPath outline = f.Raw.pathForGlyph(idx[0]);
+            if (f.SynthBold && !outline.isEmpty()) {
+                outline = Embolden(outline);
+                c.Advance += kEm / 20;
+            }
+            if (f.SynthItalic) outline = QTransform(1, 0, -0.2, 1, 0, 0).map(outline); // slant about the baseline
+            c.Path = ToPath(outline);
             c.Found = true;
             return c;
         }
@@ -222,6 +248,7 @@ std::shared_ptr<text::TDeviceFace> TQtDeviceFonts::Face(const std::string& name,
         if (f.compare(primary, Qt::CaseInsensitive) == 0 || !Installed(f)) continue;
         chain.push_back({MakeRaw(f, bold, italic), f});
     }
+    for (TFaceFont& f : chain) MarkSynthesis(f, bold, italic);
     if (!chain.front().Raw.isValid()) {
         // The primary could not be opened: the first fallback that could takes its place.
         while (chain.size() > 1 && !chain.front().Raw.isValid()) chain.erase(chain.begin());

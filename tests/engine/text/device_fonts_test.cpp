@@ -86,6 +86,14 @@ TEST(DeviceFonts, BoldAndItalicFacesDiffer) {
     ASSERT_TRUE(fonts.Face("_sans", false, false)->Glyph(U'm', regular));
     ASSERT_TRUE(fonts.Face("_sans", true, false)->Glyph(U'm', bold));
     EXPECT_GT(bold.Advance, regular.Advance);
+    // The Chinese face has no bold or italic file: bold is drawn emboldened, italic slanted.
+    text::TGlyphRef hei, heiBold, heiItalic;
+    ASSERT_TRUE(fonts.Face("黑体", false, false)->Glyph(U'音', hei));
+    ASSERT_TRUE(fonts.Face("黑体", true, false)->Glyph(U'音', heiBold));
+    ASSERT_TRUE(fonts.Face("黑体", false, true)->Glyph(U'音', heiItalic));
+    const TBounds &r = hei.Outline->Bounds, &b = heiBold.Outline->Bounds, &i = heiItalic.Outline->Bounds;
+    EXPECT_GT(b.XMax - b.XMin, r.XMax - r.XMin + 20);
+    EXPECT_GT(i.XMax, r.XMax + 50); // the top leans right
 }
 
 } // namespace
