@@ -8,7 +8,10 @@ make_program_folder
 
 # Start: rb1 checked, the start lesson drawn, no marker, nothing heard.
 record_start start
-start_program
+# The desktop's URL opener falls back to $BROWSER; this one only notes what it was asked to open.
+printf '#!/bin/sh\necho "$@" >> "%s"\n' "$WORK/opened" > "$WORK/browser"
+chmod +x "$WORK/browser"
+start_program BROWSER="$WORK/browser"
 sleep 0.5
 record_stop
 shot start
@@ -93,6 +96,24 @@ if engine_draws; then
   check "while the cue plays the old lesson stays" test "$(pixel during_cue 404 221)" = "$(lesson_colour stress.swf inner)"
   check "after the cue unit 9 is drawn" test "$(pixel after_cue 404 221)" = "$(lesson_colour unit9.swf inner)"
 fi
+
+# The About box: modal over the window, caption 关于软件; Return dismisses it.
+click_at 106 434
+BOX=$(timeout 10 xdotool search --sync --onlyvisible --name '^关于软件$' | head -1 || true)
+check "the About box appears" test -n "$BOX"
+if [ -n "$BOX" ]; then
+  check "the About box belongs to the window" bash -c "xprop -id $BOX WM_TRANSIENT_FOR | grep -qi '$(printf '0x%x' "$WID")'"
+  import -window "$BOX" "$WORK/about.png"
+  check "the About box shows text" at_least "$(convert "$WORK/about.png" -threshold 50% -negate -format '%[fx:mean*w*h]' info:)" 200
+  xdotool windowfocus --sync "$BOX" key Return || true
+  sleep 0.5
+  check "Return dismisses the About box" test -z "$(xdotool search --onlyvisible --name '^关于软件$' || true)"
+fi
+
+# The product link opens its page through the desktop's URL opener.
+click_at 290 455
+sleep 1
+check "the product link opened its page" grep -q '^https://verbalto.example.com/download.html$' "$WORK/opened"
 
 # Closing: Dead.wav to its end, then the process ends with 0.
 dead_ref=$(sound_seconds "$PROGRAM/Dead.wav")
