@@ -31,9 +31,11 @@ TStaticTextLayout::TStaticTextLayout(const swf::TStaticText& text,
             if (font) {
                 const render::TPath* path = font->GlyphPath(g.Index);
                 if (!path) {
-                    ReportOnce("font " + std::to_string(fontId) + " glyph " + std::to_string(g.Index),
-                               "text: font " + std::to_string(fontId) + " has no glyph " + std::to_string(g.Index) +
-                                   "; nothing is drawn for it");
+                    // Once per font: a broken table can name thousands of glyphs it lacks.
+                    ReportOnce("font " + std::to_string(fontId) + " glyph index",
+                               "text: static text " + std::to_string(text.Id) + " names glyph " +
+                                   std::to_string(g.Index) + " of font " + std::to_string(fontId) + ", which has " +
+                                   std::to_string(font->GlyphCount()) + "; nothing is drawn for it");
                 } else if (!path->Empty()) {
                     FGlyphs.push_back({path, x, y, height / font->UnitsPerEm(), color});
                 }
