@@ -93,6 +93,21 @@ double StringToNumber(std::string_view s, int swfVersion) {
             return negative ? -r : r;
         }
     }
+    // A leading zero with only octal digits after it reads as octal.
+    {
+        size_t k = 0;
+        bool negative = false;
+        if (t[k] == '-' || t[k] == '+') negative = t[k++] == '-';
+        if (t.size() > k + 1 && t[k] == '0') {
+            bool octal = true;
+            double v = 0;
+            for (size_t m = k; m < t.size() && octal; ++m) {
+                if (t[m] < '0' || t[m] > '7') octal = false;
+                else v = v * 8 + (t[m] - '0');
+            }
+            if (octal) return negative ? -v : v;
+        }
+    }
     // Decimal: sign, digits, fraction, exponent; all of the rest must be consumed.
     size_t j = 0;
     if (t[j] == '-' || t[j] == '+') j++;

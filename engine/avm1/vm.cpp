@@ -47,7 +47,7 @@ TVm::~TVm() = default;
 void TVm::InstallBuiltins() {
     ObjectProto = NewObject(nullptr);
     FunctionProto = NewObject(ObjectProto);
-    Global = NewObject(ObjectProto);
+    Global = NewObject(nullptr);
     InstallObjectAndFunction(*this);
     InstallArray(*this);
     InstallString(*this);
@@ -158,7 +158,7 @@ TValue TVm::ToPrimitive(const TValue& v, bool hintString) {
     if (TObject* f = fn.Object(); f && f->IsFunction()) {
         TValue r = Call(fn, o, {});
         if (FUnwind != TUnwind::uwNone) return TValue();
-        return r;
+        return r.IsObject() ? v : r;
     }
     return v;
 }
