@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/swfrun/bench_mode.h"
 #include "tools/swfrun/case_runner.h"
 #include "tools/swfrun/headless.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         std::system("mkdir -p -m 700 /tmp/sonavel-runtime");
     }
     QGuiApplication app(argc, argv);
+    if (int benchExit = sonavel::swfrun::MaybeRunBench(argc, argv); benchExit >= 0) return benchExit;
 
     std::string movie, caseDir, outDir, png, trace;
     long frames = -1;
