@@ -94,7 +94,12 @@ int main(int argc, char** argv) {
         if (outDir.empty()) outDir = sonavel::swfrun::DefaultOutDir(caseDir, argv[0]);
         auto outcome = sonavel::swfrun::RunCase(caseDir, outDir);
         if (outcome.Pass) std::printf("PASS %s\n", caseDir.c_str());
-        else std::printf("FAIL %s: %s\n", caseDir.c_str(), outcome.Why.c_str());
+        else {
+            // One line per case: line breaks in a reason (a multi-line trace) are shown escaped.
+            std::string why;
+            for (char c : outcome.Why) why += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+            std::printf("FAIL %s: %s\n", caseDir.c_str(), why.c_str());
+        }
         std::fflush(stdout);
         return outcome.Pass ? 0 : 1;
     }
