@@ -6,7 +6,7 @@
 namespace sonavel::audio {
 
 uint32_t TMixer::StartSound(std::shared_ptr<const TSoundBuffer> sound, const swf::TSoundInfo& info,
-                            TSoundOwner owner) {
+                            TSoundOwner owner, size_t delayFrames) {
     if (!sound) return 0;
     std::lock_guard lock(FLock);
     if (info.SyncStop) {
@@ -26,6 +26,7 @@ uint32_t TMixer::StartSound(std::shared_ptr<const TSoundBuffer> sound, const swf
     inst.Begin = info.InPoint ? std::min<size_t>(*info.InPoint, inst.End) : 0;
     inst.Position = inst.Begin;
     inst.LoopsLeft = std::max<uint32_t>(1, info.Loops);
+    inst.Delay = std::min(delayFrames, KMaxStreamQueue);
     if (inst.Begin >= inst.End) return 0; // nothing to play
     if (FInstances.size() >= KMaxInstances) FInstances.erase(FInstances.begin());
     FInstances.push_back(std::move(inst));
@@ -174,7 +175,9 @@ void TMixer::MixLocked(float* out, size_t frames) {
     for (auto& inst : FInstances) {
         TGain gain = GainOf(inst.Owner);
         const int16_t* src = inst.Sound->Samples.data();
-        for (size_t i = 0; i < frames && inst.LoopsLeft > 0; ++i) {
+        size_t wait = std::min(inst.Delay, frames);
+        inst.Delay -= wait;
+        for (size_t i = wait; i < frames && inst.LoopsLeft > 0; ++i) {
             float l, r;
             EnvelopeAt(inst, inst.Position, l, r);
             out[2 * i] += src[2 * inst.Position] * KScale * l * gain.Left;

@@ -33,9 +33,10 @@ public:
 
     // Starts `sound` with `info`'s in and out points, loops and envelope. Sync stop stops every
     // instance of the sound and starts nothing; sync no-multiple starts nothing while one plays.
+    // It is heard after `delayFrames` of silence (to start where a frame's stream sound starts).
     // Returns the new instance's id, 0 when nothing was started.
     uint32_t StartSound(std::shared_ptr<const TSoundBuffer> sound, const swf::TSoundInfo& info,
-                        TSoundOwner owner = 0);
+                        TSoundOwner owner = 0, size_t delayFrames = 0);
     void StopSound(const TSoundBuffer* sound);  // every instance of it
     void StopInstance(uint32_t instance);
     void StopOwner(TSoundOwner owner);          // its event sounds and streams
@@ -83,6 +84,7 @@ private:
         size_t Begin = 0, End = 0;
         uint32_t LoopsLeft = 1;
         size_t EnvelopeIndex = 0;
+        size_t Delay = 0;     // frames of silence still to pass before it is heard
     };
     struct TStream {
         TSoundOwner Owner = 0;

@@ -52,11 +52,11 @@ std::shared_ptr<const TSoundBuffer> TSoundSystem::Decoded(const void* key, const
 }
 
 uint32_t TSoundSystem::PlayEventSound(const void* key, const swf::TDefineSound& sound, const swf::TSoundInfo& info,
-                                      TSoundOwner owner) {
+                                      TSoundOwner owner, size_t delayFrames) {
     if (!EnsureOutput()) return 0;
     auto buffer = Decoded(key, sound);
     if (!buffer) return 0;
-    return FMixer.StartSound(buffer, info, owner);
+    return FMixer.StartSound(buffer, info, owner, delayFrames);
 }
 
 void TSoundSystem::StopEventSound(const void* key) {
@@ -133,8 +133,23 @@ std::optional<double> TSoundSystem::LeadingStreamDrift() const {
     // queued); the clock takes over until blocks arrive again.
     size_t queued = FMixer.StreamQueuedFrames(FLeading);
     if (s.Blocks > 0 && queued == 0) return std::nullopt;
-    // One block is kept queued ahead; beyond it the timeline is ahead of the sound.
-    return double(queued) / s.FramesPerBlock - 1.0;
+    return double(queued) / s.FramesPerBlock - KStreamLeadBlocks;
+}
+
+size_t TSoundSystem::FrameSoundDelay(bool blockFed) const {
+    if (!FLeading) return 0;
+    auto it = FStreams.find(FLeading);
+    if (it == FStreams.end()) return 0;
+    const TStreamState& s = it->second;
+    // A frame's place in the stream is its count of frames times the samples a frame holds;
+    // blocks themselves need not start there (MP3 blocks hold whole MP3 frames).
+    double perFrame = s.FramesPerBlock;
+    if (s.Head.SamplesPerFrame > 0 && s.Decoder && s.Decoder->Rate() > 0)
+        perFrame = double(s.Head.SamplesPerFrame) * KMixRate / double(s.Decoder->Rate());
+    uint64_t frame = blockFed && s.Blocks > 0 ? s.Blocks - 1 : s.Blocks;
+    double place = double(frame) * perFrame;
+    double pulled = double(FMixer.StreamPulledFrames(FLeading));
+    return place > pulled ? size_t(place - pulled) : 0;
 }
 
 std::optional<uint64_t> TSoundSystem::StreamHeardFrames(uint32_t stream) const {

@@ -40,8 +40,9 @@ public:
     // Starts an event sound; `key` identifies the sound (its character) for decoding once and
     // for sync stop / no-multiple. Nothing plays (0) when nothing can be heard or the codec is not
     // decodable (reported once).
+    // `delayFrames` (44.1 kHz) of silence come first: see FrameSoundDelay.
     uint32_t PlayEventSound(const void* key, const swf::TDefineSound& sound, const swf::TSoundInfo& info,
-                            TSoundOwner owner);
+                            TSoundOwner owner, size_t delayFrames = 0);
     void StopEventSound(const void* key);
     // The decoded sound of `key` (decoding it now if needed); null when undecodable.
     std::shared_ptr<const TSoundBuffer> Decoded(const void* key, const swf::TDefineSound& sound);
@@ -55,9 +56,16 @@ public:
     void StopOwner(TSoundOwner owner);
 
     // How far the timeline is ahead of the leading stream's sound, in frames (negative: behind,
-    // so frames should be run without drawing until it is near 0; above 1: wait). Nothing while
-    // no leading stream is heard: the timeline keeps time by the clock.
+    // so frames should be run without drawing until it is near 0; above 0: wait). Nothing while
+    // no leading stream is heard: the timeline keeps time by the clock. KStreamLeadBlocks blocks
+    // are kept queued, so that a frame run a little late never leaves the stream without sound.
     std::optional<double> LeadingStreamDrift() const;
+    static constexpr double KStreamLeadBlocks = 2;
+    // Frames (44.1 kHz) until the listener reaches the current timeline frame's place in the
+    // leading stream: where an event sound started by this frame belongs. `blockFed` says whether
+    // this frame's block has been queued already. 0 when no leading stream plays.
+    size_t FrameSoundDelay(bool blockFed) const;
+    uint32_t LeadingStream() const { return FLeading; }
     // Frames the listener has heard of `stream` (44.1 kHz); nothing when it is not playing.
     std::optional<uint64_t> StreamHeardFrames(uint32_t stream) const;
 

@@ -26,10 +26,18 @@ void TSoundPlayer::StartSound(TMovieClip& clip, const TFrameTag& frameTag) {
     swf::TTag tag{frameTag.Code, frameTag.Offset, frameTag.Offset, frameTag.Body};
     auto start = swf::ParseStartSound(tag);
     if (!start) return;
-    PlayLibrarySound(clip.Stage(), start->SoundId, start->Info, OwnerOf(clip));
+    // While the main timeline's stream is heard, the frame's sound starts where that frame's
+    // stream sound does, not when the frame is run (which is ahead of what is heard).
+    size_t delay = 0;
+    TMovieClip& root = clip.Stage().Root();
+    auto it = FStreams.find(root.InstanceId());
+    if (it != FStreams.end() && it->second.Stream && it->second.Stream == FSystem.LeadingStream())
+        delay = FSystem.FrameSoundDelay(it->second.LastFrame == root.CurrentFrame());
+    PlayLibrarySound(clip.Stage(), start->SoundId, start->Info, OwnerOf(clip), delay);
 }
 
-uint32_t TSoundPlayer::PlayLibrarySound(TStage& stage, uint16_t soundId, const swf::TSoundInfo& info, uint64_t owner) {
+uint32_t TSoundPlayer::PlayLibrarySound(TStage& stage, uint16_t soundId, const swf::TSoundInfo& info, uint64_t owner,
+                                        size_t delayFrames) {
     auto character = stage.Library().Get(soundId);
     if (!character || character->Kind() != TCharacterKind::ckSound) return 0;
     const auto& sound = static_cast<const TSoundCharacter&>(*character).Sound();
@@ -37,7 +45,7 @@ uint32_t TSoundPlayer::PlayLibrarySound(TStage& stage, uint16_t soundId, const s
         FSystem.StopEventSound(character.get());
         return 0;
     }
-    return FSystem.PlayEventSound(character.get(), sound, info, owner ? owner : (FGeneration << 32));
+    return FSystem.PlayEventSound(character.get(), sound, info, owner ? owner : (FGeneration << 32), delayFrames);
 }
 
 void TSoundPlayer::StopLibrarySound(TStage& stage, uint16_t soundId) {

@@ -30,8 +30,9 @@ public:
     void StopAll() override;
 
     // Starts library sound `soundId` of `stage`'s movie with `info`, owned by `owner` (0:
-    // the movie). Returns the instance, 0 when nothing plays.
-    uint32_t PlayLibrarySound(TStage& stage, uint16_t soundId, const swf::TSoundInfo& info, uint64_t owner = 0);
+    // the movie), heard after `delayFrames` (44.1 kHz). Returns the instance, 0 when nothing plays.
+    uint32_t PlayLibrarySound(TStage& stage, uint16_t soundId, const swf::TSoundInfo& info, uint64_t owner = 0,
+                              size_t delayFrames = 0);
     void StopLibrarySound(TStage& stage, uint16_t soundId);
 
     // How far the timeline is ahead of the main stream sound, in frames (see TSoundSystem).

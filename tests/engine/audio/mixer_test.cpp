@@ -103,6 +103,21 @@ TEST(Mixer, OutputIsTheSameWhateverTheChunkSize) {
     EXPECT_EQ(got, expected);
 }
 
+TEST(Mixer, ADelayedSoundStartsAfterItsSilenceWhateverTheChunks) {
+    auto sound = MakeSound(300, [](size_t i) { return int16_t(1 + i); });
+    TMixer mixer;
+    mixer.StartSound(sound, {}, 0, 700);
+    std::vector<int16_t> got;
+    for (size_t chunk : {512, 100, 512}) {
+        auto part = Pull(mixer, chunk);
+        got.insert(got.end(), part.begin(), part.end());
+    }
+    for (size_t i = 0; i < 1124; ++i) {
+        int expected = i < 700 || i >= 1000 ? 0 : int(1 + i - 700);
+        ASSERT_EQ(got[2 * i], expected) << "frame " << i;
+    }
+}
+
 TEST(Mixer, SyncStopAndNoMultiple) {
     auto a = MakeSound(100, [](size_t) { return int16_t(8192); });
     auto b = MakeSound(100, [](size_t) { return int16_t(4096); });
