@@ -37,7 +37,8 @@ constexpr TPlace ImagePlaces[13] = {
     {29, 356, 90, 18}, {29, 377, 90, 18}, {29, 398, 90, 18}};
 constexpr int MarkerTops[13] = {102, 123, 145, 166, 210, 231, 274, 294, 315, 336, 357, 378, 399};
 
-const char* const RadioCaptions[5] = {"英语音标发音规则", "英语音标重音规则", "单元音", "双元音", "辅音"};
+// The group buttons' captions; rb1 and rb2 carry their rule lesson's own caption.
+const char* const GroupCaptions[3] = {"单元音", "双元音", "辅音"};
 
 void Place(QWidget* widget, const TPlace& p) { widget->setGeometry(p.Left, p.Top, p.Width, p.Height); }
 
@@ -116,7 +117,8 @@ Tfrmyb::~Tfrmyb() {
 
 void Tfrmyb::BuildMenu() {
     for (int i = 0; i < 5; ++i) {
-        auto* button = new TMenuRadioButton(QString::fromUtf8(RadioCaptions[i]), FPanel1);
+        const std::string caption = i < 2 ? FCatalog.RuleLesson(i + 1).Caption : GroupCaptions[i - 2];
+        auto* button = new TMenuRadioButton(QString::fromStdString(caption), FPanel1);
         button->setObjectName(QString("rb%1").arg(i + 1));
         Place(button, RadioPlaces[i]);
         button->setFont(PixelFont("Arial", 12));
