@@ -2,7 +2,8 @@
 # Plays each of the fifteen sample lessons headless with swfrun for its first frames: every movie
 # loads and runs without a parse error, a stopped script or an unimplemented built-in, the stage
 # comes out at 535 x 443, the title band carries the lesson's own colour and its white caption is
-# drawn, so no two lessons look alike.
+# drawn, so no two lessons look alike; once a unit's title page has stopped, its symbol buttons
+# are drawn (white cards).
 set -u
 BUILD=${SONAVEL_BUILD:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 SWFRUN=$BUILD/bin/swfrun
@@ -82,6 +83,18 @@ while read -r name color; do
     elif [ -z "$why" ] && echo "$captions" | grep -q " $mask"; then why="caption looks like another lesson's"
     fi
     captions="$captions $mask"
+  fi
+  # A unit's title page stops after its speech; its symbols sit on white cards spread evenly at y 240.
+  if [ -z "$why" ] && [ "${name#unit}" != "$name" ]; then
+    late=$OUT/${name%.swf}-late.png
+    timeout 60 "$SWFRUN" "$movie" --frames 120 --png "$late" >/dev/null 2>&1
+    count=4
+    case $name in unit2.swf | unit4.swf | unit13.swf) count=3 ;; unit12.swf) count=2 ;; esac
+    for i in $(seq "$count"); do
+      x=$((535 * i / (count + 1)))
+      card=$(pixel "$late" "$x" 212)
+      if [ "$(distance "$card" FFFFFF)" -gt 24 ]; then why="symbol button $i not drawn (#$card at ($x,212))"; break; fi
+    done
   fi
   if [ -n "$why" ]; then
     echo "FAIL $name: $why"; failures=$((failures + 1))
