@@ -6,12 +6,12 @@
 namespace sonavel::render {
 namespace {
 
-double ToLinear(double c) {
+double ToLinear(double c) { // 0..255 sRGB to 0..1 linear
     c /= 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double FromLinear(double c) {
+double FromLinear(double c) { // 0..1 linear to 0..255 sRGB
     c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
     return std::clamp(c * 255.0, 0.0, 255.0);
 }
@@ -22,9 +22,11 @@ TRgba Mix(TRgba a, TRgba b, double f, bool linear) {
     if (!linear)
         return {Round8(a.R + (b.R - a.R) * f), Round8(a.G + (b.G - a.G) * f), Round8(a.B + (b.B - a.B) * f),
                 Round8(a.A + (b.A - a.A) * f)};
+    // Flash keeps linear light in eight bits too: both conversions truncate.
     auto ch = [&](uint8_t x, uint8_t y) {
-        double lx = ToLinear(x), ly = ToLinear(y);
-        return Round8(FromLinear(lx + (ly - lx) * f));
+        double lx = std::floor(ToLinear(x) * 255.0), ly = std::floor(ToLinear(y) * 255.0);
+        double v = std::floor(lx + (ly - lx) * f);
+        return Round8(FromLinear(v / 255.0));
     };
     return {ch(a.R, b.R), ch(a.G, b.G), ch(a.B, b.B), Round8(a.A + (b.A - a.A) * f)};
 }
@@ -39,25 +41,30 @@ TGradientRamp BuildGradientRamp(const std::vector<swf::TGradientStop>& stops, sw
     const auto& first = stops.front();
     const auto& last = stops.back();
     for (int i = 0; i < 256; ++i) {
-        if (i <= first.Ratio) {
+        if (i < first.Ratio) {
             ramp[i] = first.Color;
             continue;
         }
-        if (i >= last.Ratio) {
+        if (i > last.Ratio) {
             ramp[i] = last.Color;
             continue;
         }
-        // The first pair of neighbouring stops that brackets i; unsorted stops keep the earlier one.
+        // The first stretch between neighbouring stops that holds i; two stops at one ratio make
+        // no stretch, so a run of them shows the last one before the step and the first after.
         ramp[i] = last.Color;
+        bool found = false;
         for (size_t k = 0; k + 1 < stops.size(); ++k) {
             const auto& a = stops[k];
             const auto& b = stops[k + 1];
-            if (a.Ratio <= i && i <= b.Ratio) {
-                double f = b.Ratio == a.Ratio ? 1.0 : double(i - a.Ratio) / double(b.Ratio - a.Ratio);
-                ramp[i] = Mix(a.Color, b.Color, f, linear);
+            if (a.Ratio < b.Ratio && a.Ratio <= i && i <= b.Ratio) {
+                ramp[i] = Mix(a.Color, b.Color, double(i - a.Ratio) / double(b.Ratio - a.Ratio), linear);
+                found = true;
                 break;
             }
         }
+        if (!found) // every stop at this ratio, or stops out of order: the last one not past i
+            for (const auto& st : stops)
+                if (st.Ratio <= i) ramp[i] = st.Color;
     }
     return ramp;
 }

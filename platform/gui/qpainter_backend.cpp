@@ -306,6 +306,47 @@ void TQPainterBackend::FillGradientSpans(const std::vector<render::TSpan>& spans
     s.Painter->begin(&s.Image);
 }
 
+void TQPainterBackend::FillGradientCoverage(const QPainterPath& devicePath, const render::TGradientPaint& g,
+                                            const QTransform& pathToDevice) {
+    // Antialiased: Qt supplies the coverage, the ramp the colour of each pixel centre.
+    TSurface& s = Top();
+    QRect box = devicePath.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & s.Image.rect();
+    if (box.isEmpty()) return;
+    bool invertible = false;
+    QTransform toSquare = (ToQ(g.Matrix) * pathToDevice).inverted(&invertible);
+    if (!invertible) return;
+    QImage mask(box.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing, true);
+        mp.translate(-box.x(), -box.y());
+        mp.fillPath(devicePath, Qt::black);
+    }
+    render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
+    QRgb colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
+    s.Painter->end();
+    for (int y = 0; y < box.height(); ++y) {
+        const uchar* cov = mask.constScanLine(y);
+        auto* row = reinterpret_cast<QRgb*>(s.Image.scanLine(box.y() + y)) + box.x();
+        for (int x = 0; x < box.width(); ++x) {
+            unsigned k = cov[x];
+            if (k == 0) continue;
+            QPointF q = toSquare.map(QPointF(box.x() + x + 0.5, box.y() + y + 0.5));
+            double t = render::ApplySpread(render::GradientPosition(g.Kind, q.x(), q.y(), g.FocalPoint), g.Spread);
+            QRgb c = colours[render::RampIndex(t)];
+            unsigned r = (qRed(c) * k + 127) / 255, gr = (qGreen(c) * k + 127) / 255, b = (qBlue(c) * k + 127) / 255,
+                     a = (qAlpha(c) * k + 127) / 255;
+            QRgb d = row[x];
+            unsigned inv = 255 - a;
+            row[x] = qRgba(r + (qRed(d) * inv + 127) / 255, gr + (qGreen(d) * inv + 127) / 255,
+                           b + (qBlue(d) * inv + 127) / 255, a + (qAlpha(d) * inv + 127) / 255);
+        }
+    }
+    s.Painter->begin(&s.Image);
+}
+
 void TQPainterBackend::FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint,
                                  const QTransform& brushToDevice) {
     if (spans.empty()) return;
@@ -343,6 +384,12 @@ void TQPainterBackend::FillPath(const render::TPath& path, const TMatrix& toDevi
                                                 s.Image.width(), s.Image.height()));
         }
         FillSpans(spans, paint, ToQ(local));
+        return;
+    }
+    if (paint.Kind == render::TPaint::pkGradient) {
+        const TSurface& s = Top();
+        QTransform local = ToQ(toDevice) * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y);
+        FillGradientCoverage(local.map(ToQPath(path)), paint.Gradient, local);
         return;
     }
     QBrush brush;

@@ -58,6 +58,8 @@ private:
     void Composite(const QImage& image, const render::TDeviceRect& rect, render::TBlendMode blend, double alpha);
     void FillGradientSpans(const std::vector<render::TSpan>& spans, const render::TGradientPaint& gradient,
                            const QTransform& pathToDevice);
+    void FillGradientCoverage(const QPainterPath& devicePath, const render::TGradientPaint& gradient,
+                              const QTransform& pathToDevice);
     void FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint, const QTransform& brushToDevice);
     bool MakeBrush(const render::TPaint& paint, QBrush& brush, const QTransform& extra);
     const QImage* BitmapImage(const render::TBitmap& bitmap, const TColorTransform& transform);

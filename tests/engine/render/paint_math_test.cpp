@@ -23,6 +23,11 @@ TEST(Gradient, ColourAtPositions) {
         double T;
         TRgba Expected;
     };
+    // Stops sharing a ratio make a hard step: the last of a run before it, the first after it.
+    std::vector<swf::TGradientStop> steps = {
+        {0, {1, 0, 0, 255}}, {0, {2, 0, 0, 255}}, {255, {3, 0, 0, 255}}, {255, {4, 0, 0, 255}}};
+    std::vector<swf::TGradientStop> inner = {
+        {70, {10, 0, 0, 255}}, {70, {20, 0, 0, 255}}, {140, {30, 0, 0, 255}}, {140, {40, 0, 0, 255}}};
     std::vector<swf::TGradientStop> three = {{64, {255, 0, 0, 255}}, {128, {0, 255, 0, 255}}, {192, {0, 0, 255, 128}}};
     std::vector<TCase> cases = {
         {"start", BlackToWhite(), TInterpolation::inRgb, TSpreadMode::smPad, 0, {0, 0, 0, 255}},
@@ -37,6 +42,10 @@ TEST(Gradient, ColourAtPositions) {
         {"before the first stop", three, TInterpolation::inRgb, TSpreadMode::smPad, 10 / 255.0, {255, 0, 0, 255}},
         {"between stops", three, TInterpolation::inRgb, TSpreadMode::smPad, 96 / 255.0, {128, 128, 0, 255}},
         {"alpha between stops", three, TInterpolation::inRgb, TSpreadMode::smPad, 160 / 255.0, {0, 128, 128, 192}},
+        {"a run of stops at the start", steps, TInterpolation::inRgb, TSpreadMode::smPad, 0, {2, 0, 0, 255}},
+        {"a run of stops at the end", steps, TInterpolation::inRgb, TSpreadMode::smPad, 1, {3, 0, 0, 255}},
+        {"before an inner run", inner, TInterpolation::inRgb, TSpreadMode::smPad, 60 / 255.0, {10, 0, 0, 255}},
+        {"after an inner run", inner, TInterpolation::inRgb, TSpreadMode::smPad, 200 / 255.0, {40, 0, 0, 255}},
         {"after the last stop", three, TInterpolation::inRgb, TSpreadMode::smPad, 1, {0, 0, 255, 128}},
     };
     for (const TCase& c : cases) {
