@@ -188,6 +188,11 @@ TEST(Actions, PushJumpsAndFunctions) {
     EXPECT_EQ(a.Bytes(false), Hex({0x96, 24, 0, 0, 'x', 0, 2, 3, 5, 1, 7, 0xFF, 0xFF, 0xFF, 0xFF, 4, 2, 8, 1, 9,
                                    0x2C, 0x01, 1, 0, 0, 0x80, 0x3F}));
 
+    // Plain literals pick the obvious encodings: a string, an integer, a double.
+    TActionWriter literals;
+    literals.Push({"ab", 5, 0.5});
+    EXPECT_EQ(literals.Bytes(false), Hex({0x96, 18, 0, 0, 'a', 'b', 0, 7, 5, 0, 0, 0, 6, 0, 0, 0xE0, 0x3F, 0, 0, 0, 0}));
+
     TActionWriter loop;
     loop.Label("top").Op(TActionCode::acPlay).If("out").Jump("top").Label("out").Stop();
     // play; if +5 (over the jump); jump -11 (back over itself, the if and play)
