@@ -335,7 +335,7 @@ NATIVE(ColorGetRgb) {
     if (!c) return TValue();
     double mult[4], add[4];
     c->GetColorTransform(mult, add);
-    auto ch = [](double v) { return uint32_t(int32_t(v)) & 0xff; };
+    auto ch = [](double v) { return uint32_t(ClampToInt32(v)) & 0xff; };
     return double(ch(add[0]) << 16 | ch(add[1]) << 8 | ch(add[2]));
 }
 NATIVE(ColorGetTransform) {

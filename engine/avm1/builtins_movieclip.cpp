@@ -25,11 +25,11 @@ void Goto(TVm& vm, IClip* c, const TValue& frame, bool play) {
     if (frame.IsString()) {
         double n = StringToNumber(frame.String(), vm.Version());
         if (std::isnan(n)) c->GotoLabel(frame.String(), play);
-        else c->GotoFrame(int32_t(n), play);
+        else c->GotoFrame(ClampToInt32(n), play);
         return;
     }
     double n = vm.ToNumber(frame);
-    if (!std::isnan(n)) c->GotoFrame(int32_t(n), play);
+    if (!std::isnan(n)) c->GotoFrame(ClampToInt32(n), play);
 }
 
 NATIVE(McGotoAndPlay) {
@@ -100,7 +100,7 @@ NATIVE(McSwapDepths) {
         if (IClip* o2 = ClipArg(vm, self, a[0])) c->SwapDepths(o2, 0, false);
     } else {
         double d = vm.ToNumber(a[0]);
-        if (!std::isnan(d)) c->SwapDepths(nullptr, int32_t(d), true);
+        if (!std::isnan(d)) c->SwapDepths(nullptr, ClampToInt32(d), true);
     }
     return TValue();
 }

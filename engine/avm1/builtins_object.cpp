@@ -183,7 +183,7 @@ NATIVE(AsSetPropFlags) {
         }
     } else if (TObject* arr = props.Object()) {
         double n = vm.ToNumber(vm.GetMember(arr, "length"));
-        for (int32_t i = 0; i < int32_t(std::min(n, 1e5)); ++i) names.push_back(vm.ToString(vm.GetMember(arr, std::to_string(i))));
+        for (int32_t i = 0; i < ClampToInt32(n, 0, 100000); ++i) names.push_back(vm.ToString(vm.GetMember(arr, std::to_string(i))));
     } else if (!all) {
         return TValue();
     }

@@ -648,8 +648,8 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             double count = FVm.ToNumber(Pop());
             double index = FVm.ToNumber(Pop());
             std::u16string s = ToUtf16(FVm.ToString(Pop()));
-            int64_t idx = std::isnan(index) ? 0 : int64_t(index) - 1;
-            int64_t cnt = std::isnan(count) ? 0 : int64_t(count);
+            int64_t idx = int64_t(ClampToInt32(index)) - 1;
+            int64_t cnt = ClampToInt32(count);
             if (idx < 0) idx = 0;
             if (idx > int64_t(s.size())) idx = int64_t(s.size());
             if (cnt < 0 || idx + cnt > int64_t(s.size())) cnt = int64_t(s.size()) - idx;
@@ -713,7 +713,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             double depth = FVm.ToNumber(Pop());
             std::string name = FVm.ToString(Pop());
             IClip* src = clipOf(Pop());
-            if (src) src->Duplicate(name, int32_t(depth) - 16384, nullptr);
+            if (src) src->Duplicate(name, ClampToInt32(depth, -(1 << 30), 1 << 30) - 16384, nullptr);
             break;
         }
         case 0x25: {
@@ -843,11 +843,11 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             if (!c) break;
             if (which.IsString()) {
                 double n = StringToNumber(which.String(), v);
-                if (!std::isnan(n)) c->GotoFrame(int32_t(n) + bias, play);
+                if (!std::isnan(n)) c->GotoFrame(ClampToInt32(n, -(1 << 30), 1 << 30) + bias, play);
                 else c->GotoLabel(which.String(), play);
             } else {
                 double n = FVm.ToNumber(which);
-                if (!std::isnan(n)) c->GotoFrame(int32_t(n) + bias, play);
+                if (!std::isnan(n)) c->GotoFrame(ClampToInt32(n, -(1 << 30), 1 << 30) + bias, play);
             }
             break;
         }

@@ -67,6 +67,14 @@ double ParseFloatPrefix(std::string_view s);
 
 // ECMA ToInt32 / ToUint32 on doubles (NaN and infinities to 0, wrapping modulo 2^32).
 int32_t ToInt32(double n);
+// A number as an index, frame or depth: truncated, NaN as 0, held within [lo, hi] (a plain cast
+// of a number outside the integer range is undefined).
+inline int32_t ClampToInt32(double n, int32_t lo = INT32_MIN, int32_t hi = INT32_MAX) {
+    if (!(n == n)) return lo > 0 ? lo : hi < 0 ? hi : 0;
+    if (n <= double(lo)) return lo;
+    if (n >= double(hi)) return hi;
+    return int32_t(n);
+}
 uint32_t ToUint32(double n);
 // Truncation towards zero, NaN to 0 (ToInteger).
 double ToIntegerNumber(double n);

@@ -262,7 +262,7 @@ void TClipAdapter::CallFrame(const TValue& frame) {
     int32_t n = 0;
     if (frame.IsString()) {
         double d = avm1::StringToNumber(frame.String(), 10);
-        n = std::isnan(d) ? FrameOfLabel(frame.String()) : int32_t(d);
+        n = std::isnan(d) ? FrameOfLabel(frame.String()) : avm1::ClampToInt32(d);
     } else {
         n = int32_t(FBridge.Vm().ToNumber(frame));
     }
