@@ -9,7 +9,8 @@ namespace {
 
 TBytes Hex(std::initializer_list<int> v) {
     TBytes b;
-    for (int x : v) b.push_back(uint8_t(x));
+    for (int x : v)
+        b.push_back(uint8_t(x));
     return b;
 }
 
@@ -17,8 +18,8 @@ TEST(BitWriter, MinimalBitCounts) {
     struct {
         int32_t Value;
         int Unsigned, Signed;
-    } cases[] = {{0, 0, 0}, {1, 1, 2}, {2, 2, 3}, {127, 7, 8}, {128, 8, 9}, {-1, 0, 1}, {-2, 0, 2}, {-128, 0, 8},
-                 {-129, 0, 9}, {65535, 16, 17}, {-65536, 0, 17}};
+    } cases[] = {{0, 0, 0},  {1, 1, 2},    {2, 2, 3},    {127, 7, 8},     {128, 8, 9},    {-1, 0, 1},
+                 {-2, 0, 2}, {-128, 0, 8}, {-129, 0, 9}, {65535, 16, 17}, {-65536, 0, 17}};
     for (const auto& c : cases) {
         if (c.Value >= 0) EXPECT_EQ(UBitCount(uint32_t(c.Value)), c.Unsigned) << c.Value;
         EXPECT_EQ(SBitCount(c.Value), c.Signed) << c.Value;
@@ -48,7 +49,8 @@ TEST(BitWriter, ScalarEncodings) {
         {"EncodedU32 127", [](TBitWriter& w) { w.EncodedU32(127); }, Hex({0x7F})},
         {"EncodedU32 128", [](TBitWriter& w) { w.EncodedU32(128); }, Hex({0x80, 0x01})},
         {"EncodedU32 300", [](TBitWriter& w) { w.EncodedU32(300); }, Hex({0xAC, 0x02})},
-        {"EncodedU32 max", [](TBitWriter& w) { w.EncodedU32(0xFFFFFFFF); }, Hex({0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
+        {"EncodedU32 max", [](TBitWriter& w) { w.EncodedU32(0xFFFFFFFF); },
+         Hex({0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
         {"U24", [](TBitWriter& w) { w.U24(0x123456); }, Hex({0x56, 0x34, 0x12})},
         {"Fixed16 -1.5", [](TBitWriter& w) { w.Fixed16_16(-1.5); }, Hex({0x00, 0x80, 0xFE, 0xFF})},
         {"Fixed8 1.5", [](TBitWriter& w) { w.Fixed8_8(1.5); }, Hex({0x80, 0x01})},
@@ -60,8 +62,16 @@ TEST(BitWriter, ScalarEncodings) {
         {"LE double 1", [](TBitWriter& w) { w.DoubleLE(1.0); },
          Hex({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F})},
         {"String", [](TBitWriter& w) { w.String("ab"); }, Hex({'a', 'b', 0})},
-        {"Rgba", [](TBitWriter& w) { w.Rgba({1, 2, 3, 4}); }, Hex({1, 2, 3, 4})},
-        {"Argb", [](TBitWriter& w) { w.Argb({1, 2, 3, 4}); }, Hex({4, 1, 2, 3})},
+        {"Rgba",
+         [](TBitWriter& w) {
+             w.Rgba({1, 2, 3, 4});
+         },
+         Hex({1, 2, 3, 4})},
+        {"Argb",
+         [](TBitWriter& w) {
+             w.Argb({1, 2, 3, 4});
+         },
+         Hex({4, 1, 2, 3})},
     };
     for (const auto& c : cases) {
         TBitWriter w;
@@ -91,7 +101,8 @@ TEST(BitWriter, Structures) {
         {"alpha cxform", [](TBitWriter& w) { w.Cxform(TCxform::Alpha(0.5), true); },
          Hex({0x69, 0x00, 0x40, 0x10, 0x02, 0x00})},
         // without alpha the alpha term is left out, so nothing is written but the flags
-        {"alpha only, no alpha field", [](TBitWriter& w) { w.Cxform(TCxform::Alpha(0.5), false); }, Hex({0x00})},
+        {"alpha only, no alpha field", [](TBitWriter& w) { w.Cxform(TCxform::Alpha(0.5), false); },
+         Hex({0x00})},
         // add 1, mult 0, 9 bits: 255 -255 0 -> 1 0 1001 011111111 100000001 000000000
         {"add cxform", [](TBitWriter& w) { w.Cxform(TCxform::Add(255, -255, 0), false); },
          Hex({0xA5, 0xFF, 0x01, 0x00, 0x00})},
@@ -118,8 +129,8 @@ TEST(Tags, HeadersShortAndLong) {
 TEST(Tags, MinimalFileIsExact) {
     TSwfWriter w(10, 550, 400, 24);
     w.ShowFrame();
-    TBytes expected = Hex({'F', 'W', 'S', 10, 25, 0, 0, 0, 0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00,
-                           0x00, 24, 1, 0, 0x40, 0x00, 0x00, 0x00});
+    TBytes expected = Hex({'F',  'W',  'S',  10,   25,   0,  0, 0, 0x78, 0x00, 0x05, 0x5F, 0x00,
+                           0x00, 0x0F, 0xA0, 0x00, 0x00, 24, 1, 0, 0x40, 0x00, 0x00, 0x00});
     EXPECT_EQ(w.Finish(), expected);
 }
 
@@ -134,7 +145,8 @@ TEST(Tags, CompressedContainersKeepTheUncompressedLength) {
     TBytes lzma = w.Finish();
     EXPECT_EQ(std::string(zlib.begin(), zlib.begin() + 3), "CWS");
     EXPECT_EQ(std::string(lzma.begin(), lzma.begin() + 3), "ZWS");
-    for (const TBytes* b : {&zlib, &lzma}) EXPECT_EQ(TBytes(b->begin() + 4, b->begin() + 8), TBytes(plain.begin() + 4, plain.begin() + 8));
+    for (const TBytes* b : {&zlib, &lzma})
+        EXPECT_EQ(TBytes(b->begin() + 4, b->begin() + 8), TBytes(plain.begin() + 4, plain.begin() + 8));
     // ZWS: compressed length, then 5 property bytes, then the stream.
     uint32_t packed = lzma[8] | (lzma[9] << 8) | (lzma[10] << 16) | (uint32_t(lzma[11]) << 24);
     EXPECT_EQ(packed + 17, lzma.size());
@@ -149,8 +161,8 @@ TEST(Tags, RectangleShapeIsExact) {
     EXPECT_EQ(t.Code, 2);
     // id; bounds 00111 0 40 0 40 (7 bits); one solid fill; no lines; 1/0 index bits; records
     // 000101 00000 1 | 11 0101 0 0 +40 | 11 0101 0 1 +40 | 11 0101 0 0 -40 | 11 0101 0 1 -40 | end
-    TBytes expected = Hex({0x01, 0x00, 0x38, 0x05, 0x00, 0x14, 0x00, 0x01, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x10,
-                           0x14, 0x1D, 0x45, 0x1A, 0xAA, 0x35, 0x2C, 0x6A, 0xD8, 0x00});
+    TBytes expected = Hex({0x01, 0x00, 0x38, 0x05, 0x00, 0x14, 0x00, 0x01, 0x00, 0xFF, 0x00, 0x00,
+                           0x00, 0x10, 0x14, 0x1D, 0x45, 0x1A, 0xAA, 0x35, 0x2C, 0x6A, 0xD8, 0x00});
     EXPECT_EQ(t.Body, expected);
 }
 
@@ -177,21 +189,22 @@ TEST(Tags, PlaceObject2FieldsInOrder) {
     q.Visible = 0;
     q.OpaqueBackground = TColor{1, 2, 3, 4};
     q.Filters = std::vector<TFilter>{TFilter::Blur(1, 2, 3)};
-    EXPECT_EQ(PlaceObject3(q).Body, Hex({0x02, 0x67, 2, 0, 5, 0, 1, 1, 0, 0, 1, 0, 0, 0, 2, 0, 0x18, 3, 1, 0, 1,
-                                         2, 3, 4}));
+    EXPECT_EQ(PlaceObject3(q).Body,
+              Hex({0x02, 0x67, 2, 0, 5, 0, 1, 1, 0, 0, 1, 0, 0, 0, 2, 0, 0x18, 3, 1, 0, 1, 2, 3, 4}));
 }
 
 TEST(Actions, PushJumpsAndFunctions) {
     TActionWriter a;
     a.Push({std::string("x"), TPushNull{}, TPushUndefined{}, true, int32_t(-1), TPushRegister{2},
             TPushConstant{1}, TPushConstant{300}, TPushFloat{1.0f}});
-    EXPECT_EQ(a.Bytes(false), Hex({0x96, 24, 0, 0, 'x', 0, 2, 3, 5, 1, 7, 0xFF, 0xFF, 0xFF, 0xFF, 4, 2, 8, 1, 9,
-                                   0x2C, 0x01, 1, 0, 0, 0x80, 0x3F}));
+    EXPECT_EQ(a.Bytes(false), Hex({0x96, 24, 0, 0, 'x', 0, 2,    3,    5, 1, 7, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 4,  2, 8, 1,   9, 0x2C, 0x01, 1, 0, 0, 0x80, 0x3F}));
 
     // Plain literals pick the obvious encodings: a string, an integer, a double.
     TActionWriter literals;
     literals.Push({"ab", 5, 0.5});
-    EXPECT_EQ(literals.Bytes(false), Hex({0x96, 18, 0, 0, 'a', 'b', 0, 7, 5, 0, 0, 0, 6, 0, 0, 0xE0, 0x3F, 0, 0, 0, 0}));
+    EXPECT_EQ(literals.Bytes(false),
+              Hex({0x96, 18, 0, 0, 'a', 'b', 0, 7, 5, 0, 0, 0, 6, 0, 0, 0xE0, 0x3F, 0, 0, 0, 0}));
 
     TActionWriter loop;
     loop.Label("top").Op(TActionCode::acPlay).If("out").Jump("top").Label("out").Stop();
@@ -215,8 +228,8 @@ TEST(Buttons, ConditionActionsAndOffsets) {
     TButtonAction onRelease;
     onRelease.Actions.Stop();
     TTag t = DefineButton2(2, {r}, {onRelease});
-    // id, flags, action offset 10 (from the offset field) -> record (0x0F, id 1, depth 1, identity matrix, empty cxform), end 0,
-    // last cond action (size 0), condition word 0x0008, stop, end
+    // id, flags, action offset 10 (from the offset field) -> record (0x0F, id 1, depth 1, identity matrix,
+    // empty cxform), end 0, last cond action (size 0), condition word 0x0008, stop, end
     EXPECT_EQ(t.Body, Hex({2, 0, 0, 10, 0, 0x0F, 1, 0, 1, 0, 0x00, 0x00, 0, 0, 0, 0x08, 0, 0x07, 0}));
 }
 
@@ -232,14 +245,16 @@ TEST(Sounds, StreamHeadAndSoundInfo) {
 
 TEST(Adpcm, EncodesCloseToTheSignalAndDecodesItsOwnPackets) {
     std::vector<int16_t> pcm;
-    for (int i = 0; i < 9000; ++i) pcm.push_back(int16_t(8000 * std::sin(i * 0.05)));
+    for (int i = 0; i < 9000; ++i)
+        pcm.push_back(int16_t(8000 * std::sin(i * 0.05)));
     TBytes data = EncodeAdpcm(pcm, 1, 4);
     // 2 bits + 3 packets of (22 header bits + codes): 9000 samples -> 8997 codes of 4 bits
     EXPECT_EQ(data.size(), size_t((2 + 3 * 22 + 8997 * 4 + 7) / 8));
     std::vector<int16_t> back = DecodeAdpcm(data, 1, pcm.size());
     ASSERT_EQ(back.size(), pcm.size());
     double err = 0;
-    for (size_t i = 0; i < pcm.size(); ++i) err = std::max(err, std::abs(double(back[i]) - pcm[i]));
+    for (size_t i = 0; i < pcm.size(); ++i)
+        err = std::max(err, std::abs(double(back[i]) - pcm[i]));
     EXPECT_LT(err, 400);
     EXPECT_EQ(back[4096], pcm[4096]); // each packet restarts from an exact sample
 }

@@ -91,11 +91,12 @@ TEST(RoundTrip, ShapesOfEveryVersionKeepStylesAndOutline) {
     for (int version = 1; version <= 4; ++version) {
         sw::TShapeBuilder s;
         uint32_t solid = s.AddFill(sw::TFill::Solid({200, 10, 20, 128}));
-        uint32_t linear = s.AddFill(sw::TFill::Linear(sw::TSwfMatrix::GradientBox(0, 0, 2000, 1000),
-                                                      {{0, {255, 0, 0}}, {255, {0, 0, 255}}}, sw::TSpread::spReflect,
-                                                      sw::TInterpolation::ipLinearRgb));
-        uint32_t focal = s.AddFill(sw::TFill::Focal(sw::TSwfMatrix::GradientBox(0, 0, 800, 800),
-                                                    {{0, {0, 0, 0}}, {128, {9, 9, 9}}, {255, {255, 255, 255}}}, -0.5));
+        uint32_t linear = s.AddFill(sw::TFill::Linear(
+            sw::TSwfMatrix::GradientBox(0, 0, 2000, 1000), {{0, {255, 0, 0}}, {255, {0, 0, 255}}},
+            sw::TSpread::spReflect, sw::TInterpolation::ipLinearRgb));
+        uint32_t focal =
+            s.AddFill(sw::TFill::Focal(sw::TSwfMatrix::GradientBox(0, 0, 800, 800),
+                                       {{0, {0, 0, 0}}, {128, {9, 9, 9}}, {255, {255, 255, 255}}}, -0.5));
         uint32_t bitmap = s.AddFill(sw::TFill::Bitmap(7, sw::TSwfMatrix::BitmapAt(0, 0, 2), false, false));
         sw::TLine line = sw::TLine::Solid(60, {1, 2, 3});
         line.StartCap = sw::TCap::cpNone;
@@ -105,7 +106,8 @@ TEST(RoundTrip, ShapesOfEveryVersionKeepStylesAndOutline) {
         line.NoHScale = true;
         uint32_t thick = s.AddLine(line);
         sw::TLine filled = sw::TLine::Solid(100, {});
-        filled.Fill = sw::TFill::Radial(sw::TSwfMatrix::GradientBox(0, 0, 100, 100), {{0, {1, 1, 1}}, {255, {2, 2, 2}}});
+        filled.Fill = sw::TFill::Radial(sw::TSwfMatrix::GradientBox(0, 0, 100, 100),
+                                        {{0, {1, 1, 1}}, {255, {2, 2, 2}}});
         s.AddLine(filled);
         s.SetFill0(solid);
         s.SetLine(thick);
@@ -165,7 +167,8 @@ TEST(RoundTrip, ShapesOfEveryVersionKeepStylesAndOutline) {
         EXPECT_EQ(*(curveEnd - 2), std::make_pair(67000, 500));
         if (version >= 2) {
             bool newStyles = false;
-            for (const auto& r : sh.Records) newStyles |= r.HasNewStyles && r.NewFillStyles.size() == 1;
+            for (const auto& r : sh.Records)
+                newStyles |= r.HasNewStyles && r.NewFillStyles.size() == 1;
             EXPECT_TRUE(newStyles);
             EXPECT_EQ(pts.back(), std::make_pair(0, 0));
         }
@@ -217,10 +220,12 @@ TEST(RoundTrip, PlaceObjectFieldsAndFilters) {
     grad.GradientColors = {{255, 0, 0}, {0, 0, 255}};
     grad.GradientRatios = {0, 255};
     grad.OnTop = true;
-    p.Filters = std::vector<sw::TFilter>{
-        sw::TFilter::Blur(5, 7, 2), glow, sw::TFilter::DropShadow({0, 0, 0, 200}, 4, 1, 8),
-        sw::TFilter::ColorMatrix({0.5f, 0, 0, 0, 10}), sw::TFilter::Convolution(3, 3, {0, 1, 0, 1, -4, 1, 0, 1, 0}, 2),
-        grad};
+    p.Filters = std::vector<sw::TFilter>{sw::TFilter::Blur(5, 7, 2),
+                                         glow,
+                                         sw::TFilter::DropShadow({0, 0, 0, 200}, 4, 1, 8),
+                                         sw::TFilter::ColorMatrix({0.5f, 0, 0, 0, 10}),
+                                         sw::TFilter::Convolution(3, 3, {0, 1, 0, 1, -4, 1, 0, 1, 0}, 2),
+                                         grad};
     sw::TClipAction onLoad{sw::ceLoad | sw::ceKeyPress, 13, sw::TActionWriter().Stop().Bytes()};
     p.ClipActions = {onLoad};
     for (int v : {2, 3}) {
@@ -442,8 +447,9 @@ TEST(RoundTrip, ControlVideoAndJpegTags) {
     auto label = Ok(swf::ParseFrameLabel(Read(sw::FrameLabel("intro", true)).Tag));
     EXPECT_EQ(label.Name, "intro");
     EXPECT_TRUE(label.NamedAnchor);
-    EXPECT_EQ(Ok(swf::ParseFileAttributes(Read(sw::FileAttributes(sw::faUseNetwork | sw::faHasMetadata)).Tag)),
-              0x11u);
+    EXPECT_EQ(
+        Ok(swf::ParseFileAttributes(Read(sw::FileAttributes(sw::faUseNetwork | sw::faHasMetadata)).Tag)),
+        0x11u);
     auto limits = Ok(swf::ParseScriptLimits(Read(sw::ScriptLimits(100, 5)).Tag));
     EXPECT_EQ(limits.MaxRecursionDepth, 100);
     EXPECT_EQ(limits.ScriptTimeoutSeconds, 5);
@@ -459,7 +465,8 @@ TEST(RoundTrip, ControlVideoAndJpegTags) {
     EXPECT_EQ(scenes.Labels[1].second, "b");
     EXPECT_EQ(Ok(swf::ParseMetadata(Read(sw::Metadata("<rdf/>")).Tag)), "<rdf/>");
 
-    auto video = Ok(swf::ParseDefineVideoStream(Read(sw::DefineVideoStream(8, 30, 160, 120, 2, 1, true)).Tag));
+    auto video =
+        Ok(swf::ParseDefineVideoStream(Read(sw::DefineVideoStream(8, 30, 160, 120, 2, 1, true)).Tag));
     EXPECT_EQ(video.FrameCount, 30);
     EXPECT_EQ(video.Width, 160);
     EXPECT_EQ(video.Deblocking, 1);
@@ -486,7 +493,8 @@ TEST(RoundTrip, ControlVideoAndJpegTags) {
 
 TEST(RoundTrip, LosslessBitmapsInEveryFormat) {
     std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0};
-    for (auto fmt : {sw::TLosslessFormat::lfRgb32, sw::TLosslessFormat::lfRgb15, sw::TLosslessFormat::lfColormap8}) {
+    for (auto fmt :
+         {sw::TLosslessFormat::lfRgb32, sw::TLosslessFormat::lfRgb15, sw::TLosslessFormat::lfColormap8}) {
         for (int v : {1, 2}) {
             auto b = Ok(swf::ParseDefineBitmap(Read(sw::DefineBitsLossless(3, 3, 1, rgba, v, fmt)).Tag));
             EXPECT_EQ(b.Format, v == 2 ? swf::TBitmapFormat::bfLossless2 : swf::TBitmapFormat::bfLossless);
@@ -500,7 +508,8 @@ TEST(RoundTrip, LosslessBitmapsInEveryFormat) {
 }
 
 // Every tag of a movie (and of its sprites) goes through the parser that owns its code.
-void ParseAll(std::span<const uint8_t> stream, size_t base, uint8_t version, int& parsed, std::string& errors) {
+void ParseAll(std::span<const uint8_t> stream, size_t base, uint8_t version, int& parsed,
+              std::string& errors) {
     swf::TTagReader reader(stream, base);
     swf::TTag tag;
     while (reader.Next(tag)) {
@@ -509,29 +518,73 @@ void ParseAll(std::span<const uint8_t> stream, size_t base, uint8_t version, int
             if (!r.Ok()) error = r.Error();
         };
         switch (tag.Code) {
-        case 2: case 22: case 32: case 83: check(swf::ParseDefineShape(tag)); break;
-        case 46: case 84: check(swf::ParseDefineMorphShape(tag)); break;
-        case 4: case 26: case 70: check(swf::ParsePlaceObject(tag, version)); break;
-        case 5: case 28: check(swf::ParseRemoveObject(tag)); break;
-        case 48: case 75: check(swf::ParseDefineFont2(tag)); break;
-        case 11: case 33: check(swf::ParseDefineText(tag)); break;
-        case 37: check(swf::ParseDefineEditText(tag)); break;
-        case 14: check(swf::ParseDefineSound(tag)); break;
-        case 15: check(swf::ParseStartSound(tag)); break;
-        case 17: check(swf::ParseDefineButtonSound(tag)); break;
-        case 7: check(swf::ParseDefineButton(tag)); break;
-        case 34: check(swf::ParseDefineButton2(tag)); break;
-        case 18: case 45: check(swf::ParseSoundStreamHead(tag)); break;
-        case 9: check(swf::ParseSetBackgroundColor(tag)); break;
-        case 43: check(swf::ParseFrameLabel(tag)); break;
-        case 69: check(swf::ParseFileAttributes(tag)); break;
+        case 2:
+        case 22:
+        case 32:
+        case 83:
+            check(swf::ParseDefineShape(tag));
+            break;
+        case 46:
+        case 84:
+            check(swf::ParseDefineMorphShape(tag));
+            break;
+        case 4:
+        case 26:
+        case 70:
+            check(swf::ParsePlaceObject(tag, version));
+            break;
+        case 5:
+        case 28:
+            check(swf::ParseRemoveObject(tag));
+            break;
+        case 48:
+        case 75:
+            check(swf::ParseDefineFont2(tag));
+            break;
+        case 11:
+        case 33:
+            check(swf::ParseDefineText(tag));
+            break;
+        case 37:
+            check(swf::ParseDefineEditText(tag));
+            break;
+        case 14:
+            check(swf::ParseDefineSound(tag));
+            break;
+        case 15:
+            check(swf::ParseStartSound(tag));
+            break;
+        case 17:
+            check(swf::ParseDefineButtonSound(tag));
+            break;
+        case 7:
+            check(swf::ParseDefineButton(tag));
+            break;
+        case 34:
+            check(swf::ParseDefineButton2(tag));
+            break;
+        case 18:
+        case 45:
+            check(swf::ParseSoundStreamHead(tag));
+            break;
+        case 9:
+            check(swf::ParseSetBackgroundColor(tag));
+            break;
+        case 43:
+            check(swf::ParseFrameLabel(tag));
+            break;
+        case 69:
+            check(swf::ParseFileAttributes(tag));
+            break;
         case 39: {
             auto sprite = swf::ParseDefineSpriteHeader(tag);
             check(sprite);
             if (sprite.Ok()) ParseAll(sprite->Tags, sprite->TagsOffset, version, parsed, errors);
             break;
         }
-        default: --parsed; break;
+        default:
+            --parsed;
+            break;
         }
         ++parsed;
         if (error) errors += swf::TagError(tag, *error).Message + "\n";
@@ -542,7 +595,8 @@ void ParseAll(std::span<const uint8_t> stream, size_t base, uint8_t version, int
 TEST(RoundTrip, EverySampleLessonParsesCleanly) {
     std::filesystem::path dir = std::filesystem::path(SONAVEL_BINARY_DIR) / "program" / "tavo";
     std::vector<std::string> names = {"pron.swf", "stress.swf"};
-    for (int i = 1; i <= 13; ++i) names.push_back("unit" + std::to_string(i) + ".swf");
+    for (int i = 1; i <= 13; ++i)
+        names.push_back("unit" + std::to_string(i) + ".swf");
     if (!std::filesystem::exists(dir / "unit1.swf")) GTEST_SKIP() << "the lessons are not built in " << dir;
     for (const auto& name : names) {
         std::ifstream f(dir / name, std::ios::binary);

@@ -25,10 +25,10 @@ struct TRulePage {
 };
 
 struct TLessonText {
-    std::string FileName;   // "unit1.swf"
-    int Unit = 0;           // 1..13; 0 for the rule lessons
-    std::string Title;      // "第一单元" or the rule lesson's name
-    std::string Group;      // "单元音", "双元音", "辅音"; empty for the rule lessons
+    std::string FileName;    // "unit1.swf"
+    int Unit = 0;            // 1..13; 0 for the rule lessons
+    std::string Title;       // "第一单元" or the rule lesson's name
+    std::string Group;       // "单元音", "双元音", "辅音"; empty for the rule lessons
     std::string TitleSpeech; // spoken when a rule lesson opens (units speak their symbols)
     std::vector<TSymbolPage> Symbols;
     std::vector<TRulePage> Rules;

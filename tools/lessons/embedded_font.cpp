@@ -13,7 +13,9 @@ constexpr double kUnitsPerEm = 1024;     // the size the outlines are read at
 constexpr double kSwfUnitsPerEm = 20480; // DefineFont3
 constexpr double kScale = kSwfUnitsPerEm / kUnitsPerEm;
 
-int32_t R(double v) { return int32_t(std::lround(v * kScale)); }
+int32_t R(double v) {
+    return int32_t(std::lround(v * kScale));
+}
 
 // Qt hands TrueType's quadratic curves over as cubics; a cubic that came from a quadratic has
 // its quadratic control point at (3*c1 - p0) / 2, and the same from the other end. Other cubics
@@ -36,7 +38,8 @@ TShapeBuilder Outline(const QPainterPath& path) {
     bool first = true;
     QPointF start, pen;
     auto close = [&]() {
-        if (!first && (R(pen.x()) != R(start.x()) || R(pen.y()) != R(start.y()))) s.LineTo(R(start.x()), R(start.y()));
+        if (!first && (R(pen.x()) != R(start.x()) || R(pen.y()) != R(start.y())))
+            s.LineTo(R(start.x()), R(start.y()));
     };
     for (int i = 0; i < path.elementCount(); ++i) {
         QPainterPath::Element e = path.elementAt(i);
@@ -61,7 +64,8 @@ TShapeBuilder Outline(const QPainterPath& path) {
             i += 2;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     close();
@@ -76,11 +80,16 @@ std::u32string Utf32(const std::string& utf8) {
         unsigned char c = utf8[i];
         char32_t cp;
         int n;
-        if (c < 0x80) cp = c, n = 1;
-        else if ((c >> 5) == 6) cp = c & 0x1F, n = 2;
-        else if ((c >> 4) == 14) cp = c & 0x0F, n = 3;
-        else cp = c & 0x07, n = 4;
-        for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+        if (c < 0x80)
+            cp = c, n = 1;
+        else if ((c >> 5) == 6)
+            cp = c & 0x1F, n = 2;
+        else if ((c >> 4) == 14)
+            cp = c & 0x0F, n = 3;
+        else
+            cp = c & 0x07, n = 4;
+        for (int k = 1; k < n && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (utf8[i + k] & 0x3F);
         out.push_back(cp);
         i += n;
     }
@@ -88,7 +97,8 @@ std::u32string Utf32(const std::string& utf8) {
 }
 
 TEmbeddedFont::TEmbeddedFont(const std::string& fontPath, std::string swfName)
-    : FFont(QString::fromStdString(fontPath), kUnitsPerEm, QFont::PreferNoHinting), FName(std::move(swfName)) {}
+    : FFont(QString::fromStdString(fontPath), kUnitsPerEm, QFont::PreferNoHinting),
+      FName(std::move(swfName)) {}
 
 void TEmbeddedFont::Use(const std::string& utf8) {
     for (char32_t c : Utf32(utf8)) {
@@ -105,7 +115,8 @@ void TEmbeddedFont::Use(const std::string& utf8) {
         FGlyphs.emplace(c, std::move(d));
     }
     uint32_t i = 0;
-    for (auto& [code, d] : FGlyphs) d.Index = i++;
+    for (auto& [code, d] : FGlyphs)
+        d.Index = i++;
 }
 
 TTag TEmbeddedFont::Tag(uint16_t id) const {
@@ -116,7 +127,8 @@ TTag TEmbeddedFont::Tag(uint16_t id) const {
     desc.Descent = uint16_t(R(FFont.descent()));
     desc.Leading = int16_t(R(FFont.leading()));
     std::vector<TGlyph> glyphs;
-    for (const auto& [code, d] : FGlyphs) glyphs.push_back(d.Glyph);
+    for (const auto& [code, d] : FGlyphs)
+        glyphs.push_back(d.Glyph);
     return DefineFont2(id, desc, glyphs, 3);
 }
 
@@ -125,8 +137,8 @@ const TEmbeddedFont::TGlyphData* TEmbeddedFont::Find(char32_t c) const {
     return it == FGlyphs.end() ? nullptr : &it->second;
 }
 
-TTextRecord TEmbeddedFont::Line(uint16_t fontId, const std::string& utf8, uint16_t height, TColor color, int16_t x,
-                                int16_t y) const {
+TTextRecord TEmbeddedFont::Line(uint16_t fontId, const std::string& utf8, uint16_t height, TColor color,
+                                int16_t x, int16_t y) const {
     TTextRecord r;
     r.FontId = fontId;
     r.Height = height;
@@ -136,7 +148,8 @@ TTextRecord TEmbeddedFont::Line(uint16_t fontId, const std::string& utf8, uint16
     for (char32_t c : Utf32(utf8)) {
         const TGlyphData* d = Find(c);
         if (!d) continue;
-        r.Glyphs.push_back({d->Index, int32_t(std::lround(double(d->Glyph.Advance) * height / kSwfUnitsPerEm))});
+        r.Glyphs.push_back(
+            {d->Index, int32_t(std::lround(double(d->Glyph.Advance) * height / kSwfUnitsPerEm))});
     }
     return r;
 }
@@ -144,7 +157,8 @@ TTextRecord TEmbeddedFont::Line(uint16_t fontId, const std::string& utf8, uint16
 int32_t TEmbeddedFont::Width(const std::string& utf8, uint16_t height) const {
     int32_t w = 0;
     for (char32_t c : Utf32(utf8))
-        if (const TGlyphData* d = Find(c)) w += int32_t(std::lround(double(d->Glyph.Advance) * height / kSwfUnitsPerEm));
+        if (const TGlyphData* d = Find(c))
+            w += int32_t(std::lround(double(d->Glyph.Advance) * height / kSwfUnitsPerEm));
     return w;
 }
 

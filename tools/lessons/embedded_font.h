@@ -22,8 +22,8 @@ public:
     swfwriter::TTag Tag(uint16_t id) const;
 
     // One line of text starting at (x, baseline y) in twips, `height` twips high.
-    swfwriter::TTextRecord Line(uint16_t fontId, const std::string& utf8, uint16_t height, swfwriter::TColor color,
-                                int16_t x, int16_t y) const;
+    swfwriter::TTextRecord Line(uint16_t fontId, const std::string& utf8, uint16_t height,
+                                swfwriter::TColor color, int16_t x, int16_t y) const;
     int32_t Width(const std::string& utf8, uint16_t height) const; // twips
     int32_t Ascent(uint16_t height) const;
 

@@ -25,7 +25,9 @@ const TColor kWhite{0xFF, 0xFF, 0xFF, 255};
 
 const TSoundFormatInfo kAdpcm{TSoundFormat::sfAdpcm, TSoundRate::sr11025, true, false};
 
-std::string PageLabel(size_t i) { return "p" + std::to_string(i); }
+std::string PageLabel(size_t i) {
+    return "p" + std::to_string(i);
+}
 
 // The colour mixed with white: 0 keeps it, 1 is white.
 TColor Tint(TColor c, double f) {
@@ -66,8 +68,9 @@ private:
     uint16_t Sound(const std::string& speech);
     uint16_t EditText(const std::string& text, int x, int y, int w, int h, uint16_t sizePx, TTextAlign align);
     // A button: a rounded card with a line of text on it, its sound on press. Placed centred on (cx, cy).
-    void SpeakingButton(TTagList& into, uint16_t depth, TEmbeddedFont& font, uint16_t fontId, const std::string& shown,
-                        const std::string& speech, uint16_t heightPx, int cx, int cy, int padX, int padY);
+    void SpeakingButton(TTagList& into, uint16_t depth, TEmbeddedFont& font, uint16_t fontId,
+                        const std::string& shown, const std::string& speech, uint16_t heightPx, int cx,
+                        int cy, int padX, int padY);
     uint16_t NavButton(const std::string& caption, const std::string& targetLabel, bool forward);
     void Place(TTagList& into, uint16_t id, uint16_t depth, int32_t x, int32_t y) {
         TPlace p;
@@ -92,9 +95,13 @@ private:
     std::map<std::string, uint16_t> FSounds;
 };
 
-std::string BandCaption(const TLessonText& l) { return l.Group.empty() ? l.Title : l.Title + "  " + l.Group; }
+std::string BandCaption(const TLessonText& l) {
+    return l.Group.empty() ? l.Title : l.Title + "  " + l.Group;
+}
 
-std::string Bracketed(const std::string& symbol) { return "[" + symbol + "]"; }
+std::string Bracketed(const std::string& symbol) {
+    return "[" + symbol + "]";
+}
 
 void TMovieBuilder::UseTexts() {
     FChinese.Use(BandCaption(FLesson));
@@ -102,16 +109,18 @@ void TMovieBuilder::UseTexts() {
     FLatin.Use("[]");
     for (const auto& s : FLesson.Symbols) {
         FLatin.Use(s.Symbol.Shown);
-        for (const auto& w : s.Words) FLatin.Use(w.Shown);
+        for (const auto& w : s.Words)
+            FLatin.Use(w.Shown);
     }
     for (const auto& r : FLesson.Rules) {
         FChinese.Use(r.Heading);
-        for (const auto& e : r.Examples) FLatin.Use(e.Shown);
+        for (const auto& e : r.Examples)
+            FLatin.Use(e.Shown);
     }
 }
 
-uint16_t TMovieBuilder::Text(TEmbeddedFont& font, uint16_t fontId, const std::string& s, uint16_t heightPx, TColor c,
-                             int32_t* width) {
+uint16_t TMovieBuilder::Text(TEmbeddedFont& font, uint16_t fontId, const std::string& s, uint16_t heightPx,
+                             TColor c, int32_t* width) {
     uint16_t height = uint16_t(heightPx * kTwips);
     int32_t w = font.Width(s, height);
     int32_t ascent = font.Ascent(height);
@@ -151,8 +160,8 @@ uint16_t TMovieBuilder::EditText(const std::string& text, int x, int y, int w, i
 }
 
 void TMovieBuilder::SpeakingButton(TTagList& into, uint16_t depth, TEmbeddedFont& font, uint16_t fontId,
-                                   const std::string& shown, const std::string& speech, uint16_t heightPx, int cx,
-                                   int cy, int padX, int padY) {
+                                   const std::string& shown, const std::string& speech, uint16_t heightPx,
+                                   int cx, int cy, int padX, int padY) {
     int32_t textWidth = 0;
     uint16_t text = Text(font, fontId, shown, heightPx, kInk, &textWidth);
     int32_t h = heightPx * kTwips + 2 * padY * kTwips, w = textWidth + 2 * padX * kTwips;
@@ -199,7 +208,8 @@ uint16_t TMovieBuilder::NavButton(const std::string& caption, const std::string&
         return Shape(s);
     };
     uint16_t up = face(Shade(FBand, 0.9)), over = face(Shade(FBand, 1.15)), down = face(Shade(FBand, 0.7));
-    TSwfMatrix textAt = TSwfMatrix::Translate((w - textWidth) / 2 + (forward ? -6 : 6) * kTwips, h / 2 + 6 * kTwips);
+    TSwfMatrix textAt =
+        TSwfMatrix::Translate((w - textWidth) / 2 + (forward ? -6 : 6) * kTwips, h / 2 + 6 * kTwips);
     std::vector<TButtonRecord> records = {
         {bsUp | bsHitTest, up, 1, {}, {}, {}, {}},
         {bsOver, over, 1, {}, {}, {}, {}},
@@ -231,7 +241,8 @@ TMovieBuilder::TPage TMovieBuilder::TitlePage() {
         int32_t w = 0;
         uint16_t title = Text(FChinese, FChineseId, FLesson.Title, 44, Shade(FBand, 0.8), &w);
         Place(page.Content, title, 1, (kWidth * kTwips - w) / 2, 200 * kTwips);
-        uint16_t hint = EditText("本课讲解英语音标的" + std::string(FLesson.FileName == "pron.swf" ? "发音规则" : "重音规则") +
+        uint16_t hint = EditText("本课讲解英语音标的" +
+                                     std::string(FLesson.FileName == "pron.swf" ? "发音规则" : "重音规则") +
                                      "。点击例词可以听发音，点击“下一页”开始学习。",
                                  60, 250, kWidth - 120, 60, 16, TTextAlign::taCenter);
         Place(page.Content, hint, 2, 0, 0);
@@ -244,11 +255,12 @@ TMovieBuilder::TPage TMovieBuilder::TitlePage() {
         int spacing = kWidth / int(n + 1);
         for (size_t i = 0; i < n; ++i) {
             const auto& s = FLesson.Symbols[i];
-            SpeakingButton(page.Content, uint16_t(10 + i), FLatin, FLatinId, Bracketed(s.Symbol.Shown), s.Symbol.Speech,
-                           44, spacing * int(i + 1), 240, 10, 10);
+            SpeakingButton(page.Content, uint16_t(10 + i), FLatin, FLatinId, Bracketed(s.Symbol.Shown),
+                           s.Symbol.Speech, 44, spacing * int(i + 1), 240, 10, 10);
             speech.push_back(s.Symbol.Speech);
         }
-        uint16_t hint = EditText("本单元学习 " + std::to_string(n) + " 个音标。点击音标可以听发音，点击“下一页”开始学习。",
+        uint16_t hint = EditText("本单元学习 " + std::to_string(n) +
+                                     " 个音标。点击音标可以听发音，点击“下一页”开始学习。",
                                  50, 300, kWidth - 100, 60, 16, TTextAlign::taCenter);
         Place(page.Content, hint, 2, 0, 0);
     }
@@ -263,7 +275,8 @@ TMovieBuilder::TPage TMovieBuilder::SymbolPage(const TSymbolPage& s) {
     circle.Circle(0, 0, 86 * kTwips);
     uint16_t ring = Shape(circle);
     Place(page.Content, ring, 1, 140 * kTwips, 180 * kTwips);
-    SpeakingButton(page.Content, 2, FLatin, FLatinId, Bracketed(s.Symbol.Shown), s.Symbol.Speech, 64, 140, 180, 12, 14);
+    SpeakingButton(page.Content, 2, FLatin, FLatinId, Bracketed(s.Symbol.Shown), s.Symbol.Speech, 64, 140,
+                   180, 12, 14);
     uint16_t explanation = EditText(s.Explanation, 250, 100, 265, 150, 16, TTextAlign::taLeft);
     Place(page.Content, explanation, 3, 0, 0);
     std::vector<std::string> speech = {s.Symbol.Speech};
@@ -290,8 +303,8 @@ TMovieBuilder::TPage TMovieBuilder::RulePage(const TRulePage& r) {
     int spacing = kWidth / (n + 1);
     for (int i = 0; i < n; ++i) {
         const auto& e = r.Examples[size_t(i)];
-        SpeakingButton(page.Content, uint16_t(10 + i), FLatin, FLatinId, e.Shown, e.Speech, 24, spacing * (i + 1), 310,
-                       12, 8);
+        SpeakingButton(page.Content, uint16_t(10 + i), FLatin, FLatinId, e.Shown, e.Speech, 24,
+                       spacing * (i + 1), 310, 12, 8);
         speech.push_back(e.Speech);
     }
     page.Stream = Joined(speech);
@@ -322,7 +335,8 @@ void TMovieBuilder::EmitPages(std::vector<TPage>& pages) {
             if (f == 0) {
                 FMovie.Add(FrameLabel(PageLabel(i)));
                 if (i > 0) {
-                    for (uint16_t d : {10, 20, 21}) FMovie.Add(RemoveObject2(d));
+                    for (uint16_t d : {10, 20, 21})
+                        FMovie.Add(RemoveObject2(d));
                 }
                 TPlace p;
                 p.Depth = 10;
@@ -346,7 +360,8 @@ void TMovieBuilder::EmitPages(std::vector<TPage>& pages) {
                 size_t from = size_t(f) * kSamplesPerFrame;
                 std::vector<int16_t> block(kSamplesPerFrame, 0);
                 std::copy(stream.begin() + long(from),
-                          stream.begin() + long(std::min(stream.size(), from + kSamplesPerFrame)), block.begin());
+                          stream.begin() + long(std::min(stream.size(), from + kSamplesPerFrame)),
+                          block.begin());
                 FMovie.Add(SoundStreamBlock(EncodeAdpcm(block, 1, 4)));
             }
             if (f == frames - 1) FMovie.Add(DoAction(TActionWriter().Stop()));
@@ -384,8 +399,10 @@ TBytes TMovieBuilder::Build() {
 
     std::vector<TPage> pages;
     pages.push_back(TitlePage());
-    for (const auto& s : FLesson.Symbols) pages.push_back(SymbolPage(s));
-    for (const auto& r : FLesson.Rules) pages.push_back(RulePage(r));
+    for (const auto& s : FLesson.Symbols)
+        pages.push_back(SymbolPage(s));
+    for (const auto& r : FLesson.Rules)
+        pages.push_back(RulePage(r));
     EmitPages(pages);
     FMovie.End();
     return FMovie.Finish();
@@ -398,10 +415,12 @@ std::vector<std::string> SpokenTexts(const TLessonText& lesson) {
     if (!lesson.TitleSpeech.empty()) out.push_back(lesson.TitleSpeech);
     for (const auto& s : lesson.Symbols) {
         out.push_back(s.Symbol.Speech);
-        for (const auto& w : s.Words) out.push_back(w.Speech);
+        for (const auto& w : s.Words)
+            out.push_back(w.Speech);
     }
     for (const auto& r : lesson.Rules)
-        for (const auto& e : r.Examples) out.push_back(e.Speech);
+        for (const auto& e : r.Examples)
+            out.push_back(e.Speech);
     return out;
 }
 

@@ -16,22 +16,29 @@ using namespace sonavel::lessons;
 
 int main(int argc, char** argv) {
     std::string out, cache, espeak = "/usr/bin/espeak-ng";
-    TFontFiles fonts{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+    TFontFiles fonts{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i], v = argv[i + 1];
-        if (a == "--out") out = v;
-        else if (a == "--cache") cache = v;
-        else if (a == "--espeak") espeak = v;
-        else if (a == "--latin-font") fonts.Latin = v;
-        else if (a == "--chinese-font") fonts.Chinese = v;
+        if (a == "--out")
+            out = v;
+        else if (a == "--cache")
+            cache = v;
+        else if (a == "--espeak")
+            espeak = v;
+        else if (a == "--latin-font")
+            fonts.Latin = v;
+        else if (a == "--chinese-font")
+            fonts.Chinese = v;
         else {
             std::fprintf(stderr, "lesson_builder: unknown option %s\n", a.c_str());
             return 2;
         }
     }
     if (out.empty()) {
-        std::fprintf(stderr, "usage: lesson_builder --out DIR [--cache DIR] [--espeak PATH] [--latin-font FILE] "
-                             "[--chinese-font FILE]\n");
+        std::fprintf(stderr,
+                     "usage: lesson_builder --out DIR [--cache DIR] [--espeak PATH] [--latin-font FILE] "
+                     "[--chinese-font FILE]\n");
         return 2;
     }
     if (cache.empty()) cache = out + "/../speech-cache";

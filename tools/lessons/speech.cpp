@@ -34,7 +34,9 @@ std::vector<int16_t> ReadWav(const std::string& path, int& rate) {
     std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<int16_t> out;
     if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF") return out;
-    auto u32 = [&](size_t at) { return uint32_t(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24)); };
+    auto u32 = [&](size_t at) {
+        return uint32_t(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24));
+    };
     auto u16 = [&](size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); };
     int channels = 1, bits = 16;
     size_t at = 12;
@@ -49,7 +51,8 @@ std::vector<int16_t> ReadWav(const std::string& path, int& rate) {
             rate = int(u32(body + 4));
             bits = u16(body + 14);
         } else if (id == "data" && bits == 16) {
-            for (size_t i = body; i + 2 * channels <= body + size; i += 2 * channels) out.push_back(int16_t(u16(i)));
+            for (size_t i = body; i + 2 * channels <= body + size; i += 2 * channels)
+                out.push_back(int16_t(u16(i)));
             break;
         }
         at = body + size + (size & 1);
@@ -71,8 +74,10 @@ std::vector<int16_t> Halve(const std::vector<int16_t>& in) {
 std::vector<int16_t> Trim(std::vector<int16_t> s) {
     const int threshold = 300;
     size_t first = 0, last = s.size();
-    while (first < s.size() && std::abs(s[first]) < threshold) ++first;
-    while (last > first && std::abs(s[last - 1]) < threshold) --last;
+    while (first < s.size() && std::abs(s[first]) < threshold)
+        ++first;
+    while (last > first && std::abs(s[last - 1]) < threshold)
+        --last;
     size_t margin = kSpeechRate / 50; // 20 ms
     first = first > margin ? first - margin : 0;
     last = std::min(s.size(), last + margin);
@@ -81,15 +86,18 @@ std::vector<int16_t> Trim(std::vector<int16_t> s) {
 
 std::vector<int16_t> Normalise(std::vector<int16_t> s) {
     int peak = 1;
-    for (int16_t v : s) peak = std::max(peak, std::abs(int(v)));
+    for (int16_t v : s)
+        peak = std::max(peak, std::abs(int(v)));
     const int target = 26000;
-    for (auto& v : s) v = int16_t(std::clamp(int(int64_t(v) * target / peak), -32768, 32767));
+    for (auto& v : s)
+        v = int16_t(std::clamp(int(int64_t(v) * target / peak), -32768, 32767));
     return s;
 }
 
 std::vector<int16_t> Tone() {
     std::vector<int16_t> s(kSpeechRate / 3);
-    for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(8000 * std::sin(2 * 3.14159265358979 * 660 * i / kSpeechRate));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = int16_t(8000 * std::sin(2 * 3.14159265358979 * 660 * i / kSpeechRate));
     return s;
 }
 
@@ -120,19 +128,23 @@ bool TSpeech::Prepare(const std::vector<std::string>& texts) {
         if (it != running.end()) {
             std::string tmp = WavPath(it->second) + ".part";
             std::error_code error;
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) std::filesystem::rename(tmp, WavPath(it->second), error);
-            else FAvailable = false;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                std::filesystem::rename(tmp, WavPath(it->second), error);
+            else
+                FAvailable = false;
             if (error) FAvailable = false;
             running.erase(it);
         }
         return true;
     };
     for (const auto& text : todo) {
-        while (running.size() >= 8) reap(true);
+        while (running.size() >= 8)
+            reap(true);
         std::string out = WavPath(text) + ".part";
         std::vector<std::string> args = {FEspeak, "-v", kVoice, "-s", kWordsPerMinute, "-w", out, text};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid;
         if (posix_spawn(&pid, FEspeak.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
@@ -141,10 +153,13 @@ bool TSpeech::Prepare(const std::vector<std::string>& texts) {
         }
         running[pid] = text;
     }
-    while (!running.empty()) reap(true);
+    while (!running.empty())
+        reap(true);
     if (!FAvailable)
-        std::fprintf(stderr, "lesson_builder: could not run espeak-ng (%s); the lessons get a tone instead of speech\n",
-                     FEspeak.c_str());
+        std::fprintf(
+            stderr,
+            "lesson_builder: could not run espeak-ng (%s); the lessons get a tone instead of speech\n",
+            FEspeak.c_str());
     return FAvailable;
 }
 

@@ -12,7 +12,9 @@ void TActionWriter::Header(uint8_t code, size_t length) {
     }
 }
 
-TActionWriter& TActionWriter::Op(TActionCode code) { return Raw(uint8_t(code)); }
+TActionWriter& TActionWriter::Op(TActionCode code) {
+    return Raw(uint8_t(code));
+}
 
 TActionWriter& TActionWriter::Raw(uint8_t code, const TBytes& payload) {
     Header(code, payload.size());
@@ -66,7 +68,8 @@ TActionWriter& TActionWriter::Push(std::vector<TPushValue> values) {
 TActionWriter& TActionWriter::ConstantPool(const std::vector<std::string>& strings) {
     TBitWriter w;
     w.U16(uint16_t(strings.size()));
-    for (const auto& s : strings) w.String(s);
+    for (const auto& s : strings)
+        w.String(s);
     return Raw(0x88, w.Take());
 }
 
@@ -92,13 +95,17 @@ TActionWriter& TActionWriter::GetUrl2(uint8_t sendVarsMethod, bool loadTarget, b
     return Raw(0x9A, w.Take());
 }
 
-TActionWriter& TActionWriter::StoreRegister(uint8_t index) { return Raw(0x87, {index}); }
+TActionWriter& TActionWriter::StoreRegister(uint8_t index) {
+    return Raw(0x87, {index});
+}
 
 TActionWriter& TActionWriter::WaitForFrame(uint16_t frame, uint8_t skipCount) {
     return Raw(0x8A, {uint8_t(frame), uint8_t(frame >> 8), skipCount});
 }
 
-TActionWriter& TActionWriter::WaitForFrame2(uint8_t skipCount) { return Raw(0x8D, {skipCount}); }
+TActionWriter& TActionWriter::WaitForFrame2(uint8_t skipCount) {
+    return Raw(0x8D, {skipCount});
+}
 
 TActionWriter& TActionWriter::SetTarget(const std::string& name) {
     TBitWriter w;
@@ -159,7 +166,8 @@ TActionWriter& TActionWriter::DefineFunction(const std::string& name, const std:
     TBitWriter w;
     w.String(name);
     w.U16(uint16_t(params.size()));
-    for (const auto& p : params) w.String(p);
+    for (const auto& p : params)
+        w.String(p);
     w.U16(uint16_t(code.size()));
     Raw(0x9B, w.Take());
     FCode.insert(FCode.end(), code.begin(), code.end());
@@ -199,8 +207,10 @@ TActionWriter& TActionWriter::Try(const TActionWriter& body, const TActionWriter
     w.U16(uint16_t(tryCode.size()));
     w.U16(uint16_t(catchCode.size()));
     w.U16(uint16_t(finallyCode.size()));
-    if (catchRegister) w.U8(*catchRegister);
-    else w.String(catchName);
+    if (catchRegister)
+        w.U8(*catchRegister);
+    else
+        w.String(catchName);
     Raw(0x8F, w.Take());
     FCode.insert(FCode.end(), tryCode.begin(), tryCode.end());
     FCode.insert(FCode.end(), catchCode.begin(), catchCode.end());

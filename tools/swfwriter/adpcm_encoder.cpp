@@ -8,12 +8,12 @@ namespace sonavel::swfwriter {
 namespace {
 
 const int kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 const int kIndexTables[4][16] = {
     {-1, 2},
@@ -45,7 +45,8 @@ void Step(TChannel& c, uint32_t code, int bits) {
 int StartIndex(int delta) {
     int target = std::abs(delta);
     int i = 0;
-    while (i < 63 && kStepTable[i] < target / 2) ++i; // the header holds 6 bits
+    while (i < 63 && kStepTable[i] < target / 2)
+        ++i; // the header holds 6 bits
     return i;
 }
 
@@ -95,7 +96,8 @@ std::vector<int16_t> DecodeAdpcm(std::span<const uint8_t> data, int channels, si
     size_t size = data.size() * 8, pos = 0;
     auto read = [&](int n) {
         uint32_t v = 0;
-        for (int i = 0; i < n; ++i, ++pos) v = (v << 1) | ((data[pos / 8] >> (7 - pos % 8)) & 1);
+        for (int i = 0; i < n; ++i, ++pos)
+            v = (v << 1) | ((data[pos / 8] >> (7 - pos % 8)) & 1);
         return v;
     };
     if (size < 2 || channels < 1 || channels > 2) return out;
@@ -109,7 +111,8 @@ std::vector<int16_t> DecodeAdpcm(std::span<const uint8_t> data, int channels, si
             out.push_back(int16_t(state[ch].Predictor));
         }
         ++frames;
-        for (int n = 0; n < 4095 && pos + size_t(bits) * channels <= size && frames < frameLimit; ++n, ++frames) {
+        for (int n = 0; n < 4095 && pos + size_t(bits) * channels <= size && frames < frameLimit;
+             ++n, ++frames) {
             for (int ch = 0; ch < channels; ++ch) {
                 Step(state[ch], read(bits), bits);
                 out.push_back(int16_t(state[ch].Predictor));

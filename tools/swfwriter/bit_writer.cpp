@@ -23,7 +23,8 @@ int SBitCount(int32_t value) {
 
 int SBitCount(std::initializer_list<int32_t> values) {
     int n = 0;
-    for (int32_t v : values) n = std::max(n, SBitCount(v));
+    for (int32_t v : values)
+        n = std::max(n, SBitCount(v));
     return n;
 }
 
@@ -61,12 +62,17 @@ void TBitWriter::Float16(float v) {
     int32_t exponent = int32_t((f >> 23) & 0xFF) - 127 + 15;
     uint32_t mantissa = f & 0x7FFFFF;
     uint16_t h;
-    if (((f >> 23) & 0xFF) == 0xFF) h = uint16_t(sign | 0x7C00 | (mantissa ? 0x200 : 0));
-    else if (exponent >= 31) h = uint16_t(sign | 0x7C00);
+    if (((f >> 23) & 0xFF) == 0xFF)
+        h = uint16_t(sign | 0x7C00 | (mantissa ? 0x200 : 0));
+    else if (exponent >= 31)
+        h = uint16_t(sign | 0x7C00);
     else if (exponent <= 0) {
-        if (exponent < -10) h = sign;
-        else h = uint16_t(sign | ((mantissa | 0x800000) >> (14 - exponent)));
-    } else h = uint16_t(sign | (exponent << 10) | (mantissa >> 13));
+        if (exponent < -10)
+            h = sign;
+        else
+            h = uint16_t(sign | ((mantissa | 0x800000) >> (14 - exponent)));
+    } else
+        h = uint16_t(sign | (exponent << 10) | (mantissa >> 13));
     U16(h);
 }
 

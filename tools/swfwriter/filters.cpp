@@ -113,8 +113,10 @@ void EncodeFilter(TBitWriter& w, const TFilter& f) {
     case TFilterKind::fkGradientBevel: {
         size_t n = std::min(f.GradientColors.size(), f.GradientRatios.size());
         w.U8(uint8_t(n));
-        for (size_t i = 0; i < n; ++i) w.Rgba(f.GradientColors[i]);
-        for (size_t i = 0; i < n; ++i) w.U8(f.GradientRatios[i]);
+        for (size_t i = 0; i < n; ++i)
+            w.Rgba(f.GradientColors[i]);
+        for (size_t i = 0; i < n; ++i)
+            w.U8(f.GradientRatios[i]);
         BlurAngleDistance(w, f, true);
         w.Bit(f.Inner);
         w.Bit(f.Knockout);
@@ -136,7 +138,8 @@ void EncodeFilter(TBitWriter& w, const TFilter& f) {
         w.Bit(f.PreserveAlpha);
         break;
     case TFilterKind::fkColorMatrix:
-        for (size_t i = 0; i < 20; ++i) w.Float32(i < f.Matrix.size() ? f.Matrix[i] : 0.0f);
+        for (size_t i = 0; i < 20; ++i)
+            w.Float32(i < f.Matrix.size() ? f.Matrix[i] : 0.0f);
         break;
     }
     w.Align();
@@ -144,7 +147,8 @@ void EncodeFilter(TBitWriter& w, const TFilter& f) {
 
 void EncodeFilterList(TBitWriter& w, const std::vector<TFilter>& filters) {
     w.U8(uint8_t(filters.size()));
-    for (const auto& f : filters) EncodeFilter(w, f);
+    for (const auto& f : filters)
+        EncodeFilter(w, f);
 }
 
 } // namespace sonavel::swfwriter

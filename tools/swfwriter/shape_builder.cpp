@@ -45,14 +45,18 @@ TFill TFill::Bitmap(uint16_t id, const TSwfMatrix& m, bool repeat, bool smooth) 
 }
 
 static void Colour(TBitWriter& w, TColor c, int version) {
-    if (version >= 3) w.Rgba(c);
-    else w.Rgb(c);
+    if (version >= 3)
+        w.Rgba(c);
+    else
+        w.Rgb(c);
 }
 
 void EncodeFill(TBitWriter& w, const TFill& f, int version) {
     w.U8(uint8_t(f.Type));
     switch (f.Type) {
-    case TFillType::ftSolid: Colour(w, f.Color, version); break;
+    case TFillType::ftSolid:
+        Colour(w, f.Color, version);
+        break;
     case TFillType::ftLinear:
     case TFillType::ftRadial:
     case TFillType::ftFocal:
@@ -89,8 +93,10 @@ void EncodeLine(TBitWriter& w, const TLine& l, int version) {
     w.Bit(l.NoClose);
     w.UBits(uint8_t(l.EndCap), 2);
     if (l.Join == TJoin::jnMiter) w.S16(l.MiterLimit);
-    if (l.Fill) EncodeFill(w, *l.Fill, version);
-    else w.Rgba(l.Color);
+    if (l.Fill)
+        EncodeFill(w, *l.Fill, version);
+    else
+        w.Rgba(l.Color);
 }
 
 uint32_t TShapeBuilder::AddFill(const TFill& f) {
@@ -115,9 +121,15 @@ void TShapeBuilder::NewStyles() {
     PendingStyle().NewStyles = int(FFills.size() - 1);
 }
 
-void TShapeBuilder::SetFill0(uint32_t index) { PendingStyle().Fill0 = index; }
-void TShapeBuilder::SetFill1(uint32_t index) { PendingStyle().Fill1 = index; }
-void TShapeBuilder::SetLine(uint32_t index) { PendingStyle().Line = index; }
+void TShapeBuilder::SetFill0(uint32_t index) {
+    PendingStyle().Fill0 = index;
+}
+void TShapeBuilder::SetFill1(uint32_t index) {
+    PendingStyle().Fill1 = index;
+}
+void TShapeBuilder::SetLine(uint32_t index) {
+    PendingStyle().Line = index;
+}
 
 void TShapeBuilder::FlushPending() {
     if (FPending) {
@@ -243,7 +255,8 @@ TSwfRect TShapeBuilder::Bounds() const {
     return {r.XMin - half, r.XMax + half, r.YMin - half, r.YMax + half};
 }
 
-void TShapeBuilder::EncodeStyles(TBitWriter& w, size_t array, int version, int& fillBits, int& lineBits) const {
+void TShapeBuilder::EncodeStyles(TBitWriter& w, size_t array, int version, int& fillBits,
+                                 int& lineBits) const {
     const auto& fills = FFills[array];
     const auto& lines = FLines[array];
     auto count = [&](size_t n) {
@@ -255,9 +268,11 @@ void TShapeBuilder::EncodeStyles(TBitWriter& w, size_t array, int version, int& 
         }
     };
     count(fills.size());
-    for (const auto& f : fills) EncodeFill(w, f, version);
+    for (const auto& f : fills)
+        EncodeFill(w, f, version);
     count(lines.size());
-    for (const auto& l : lines) EncodeLine(w, l, version);
+    for (const auto& l : lines)
+        EncodeLine(w, l, version);
     fillBits = UBitCount(uint32_t(fills.size()));
     lineBits = UBitCount(uint32_t(lines.size()));
     w.UBits(uint32_t(fillBits), 4);
@@ -326,7 +341,8 @@ void TShapeBuilder::EncodeRecordList(TBitWriter& w, int version, int fillBits, i
             continue;
         }
         bool newStyles = r.NewStyles >= 0 && version >= 2 && !edgesOnly;
-        bool hasFill0 = r.Fill0 && !edgesOnly, hasFill1 = r.Fill1 && !edgesOnly, hasLine = r.Line && !edgesOnly;
+        bool hasFill0 = r.Fill0 && !edgesOnly, hasFill1 = r.Fill1 && !edgesOnly,
+             hasLine = r.Line && !edgesOnly;
         bool any = newStyles || r.HasMove || hasFill0 || hasFill1 || hasLine;
         if (!any) continue;
         w.Bit(false);

@@ -128,7 +128,8 @@ private:
     void FlushPending();
     void IncludePoint(int32_t x, int32_t y);
     void EncodeStyles(TBitWriter& w, size_t array, int version, int& fillBits, int& lineBits) const;
-    void EncodeRecordList(TBitWriter& w, int version, int fillBits, int lineBits, bool edgesOnly = false) const;
+    void EncodeRecordList(TBitWriter& w, int version, int fillBits, int lineBits,
+                          bool edgesOnly = false) const;
 
     std::vector<std::vector<TFill>> FFills{{}};
     std::vector<std::vector<TLine>> FLines{{}};

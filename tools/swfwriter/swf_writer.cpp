@@ -63,8 +63,12 @@ TBytes TSwfWriter::Finish() const {
     file.U8(FVersion);
     file.U32(uint32_t(8 + rest.size()));
     switch (FCompression) {
-    case TCompression::cmNone: file.Bytes(rest); break;
-    case TCompression::cmZlib: file.Bytes(ZlibCompress(rest)); break;
+    case TCompression::cmNone:
+        file.Bytes(rest);
+        break;
+    case TCompression::cmZlib:
+        file.Bytes(ZlibCompress(rest));
+        break;
     case TCompression::cmLzma: {
         TBytes packed = LzmaCompressSwf(rest);
         file.U32(uint32_t(packed.size() - 5)); // the compressed stream without its properties

@@ -22,10 +22,16 @@ void TTagList::Add(TTag tag) {
     FBytes.insert(FBytes.end(), b.begin(), b.end());
 }
 
-void TTagList::AddRaw(TBytes bytes) { FBytes.insert(FBytes.end(), bytes.begin(), bytes.end()); }
+void TTagList::AddRaw(TBytes bytes) {
+    FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
+}
 
-void TTagList::ShowFrame() { Add(1, {}); }
-void TTagList::End() { Add(0, {}); }
+void TTagList::ShowFrame() {
+    Add(1, {});
+}
+void TTagList::End() {
+    Add(0, {});
+}
 
 TBytes TTagList::Encode() const {
     TBytes out = FBytes;

@@ -20,7 +20,9 @@ TBytes EncodeTag(const TTag& tag);
 class TTagList {
 public:
     void Add(TTag tag);
-    void Add(uint16_t code, TBytes body, bool longHeader = false) { Add(TTag{code, std::move(body), longHeader}); }
+    void Add(uint16_t code, TBytes body, bool longHeader = false) {
+        Add(TTag{code, std::move(body), longHeader});
+    }
     // Bytes that go into the list as they are (already a full tag record, or deliberately broken).
     void AddRaw(TBytes bytes);
     void ShowFrame();

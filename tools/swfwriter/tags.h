@@ -98,17 +98,31 @@ enum class TBlendMode : uint8_t {
 };
 
 struct TClipAction {
-    uint32_t Events = 0;  // CLIPEVENTFLAGS as a little-endian word (SWF 6+: 32 bits)
-    uint8_t KeyCode = 0;  // for the key-press event
-    TBytes Actions;       // action bytes with their closing 0
+    uint32_t Events = 0; // CLIPEVENTFLAGS as a little-endian word (SWF 6+: 32 bits)
+    uint8_t KeyCode = 0; // for the key-press event
+    TBytes Actions;      // action bytes with their closing 0
 };
 // Event bits of TClipAction::Events (byte 0 in the low bits).
 enum TClipEvent : uint32_t {
-    ceKeyUp = 0x80, ceKeyDown = 0x40, ceMouseUp = 0x20, ceMouseDown = 0x10, ceMouseMove = 0x08,
-    ceUnload = 0x04, ceEnterFrame = 0x02, ceLoad = 0x01,
-    ceDragOver = 0x8000, ceRollOut = 0x4000, ceRollOver = 0x2000, ceReleaseOutside = 0x1000,
-    ceRelease = 0x0800, cePress = 0x0400, ceInitialize = 0x0200, ceData = 0x0100,
-    ceConstruct = 0x040000, ceKeyPress = 0x020000, ceDragOut = 0x010000,
+    ceKeyUp = 0x80,
+    ceKeyDown = 0x40,
+    ceMouseUp = 0x20,
+    ceMouseDown = 0x10,
+    ceMouseMove = 0x08,
+    ceUnload = 0x04,
+    ceEnterFrame = 0x02,
+    ceLoad = 0x01,
+    ceDragOver = 0x8000,
+    ceRollOut = 0x4000,
+    ceRollOver = 0x2000,
+    ceReleaseOutside = 0x1000,
+    ceRelease = 0x0800,
+    cePress = 0x0400,
+    ceInitialize = 0x0200,
+    ceData = 0x0100,
+    ceConstruct = 0x040000,
+    ceKeyPress = 0x020000,
+    ceDragOut = 0x010000,
 };
 
 struct TPlace {

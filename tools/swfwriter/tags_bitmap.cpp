@@ -5,7 +5,9 @@
 
 namespace sonavel::swfwriter {
 
-static uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
+static uint8_t Premultiply(uint8_t c, uint8_t a) {
+    return uint8_t((c * a + 127) / 255);
+}
 
 TTag DefineBitsLossless(uint16_t id, int width, int height, std::span<const uint8_t> rgba, int version,
                         TLosslessFormat format) {
@@ -22,8 +24,10 @@ TTag DefineBitsLossless(uint16_t id, int width, int height, std::span<const uint
     case TLosslessFormat::lfRgb32:
         for (size_t i = 0; i < count; ++i) {
             TColor c = pixel(i);
-            if (alpha) data.Argb({Premultiply(c.R, c.A), Premultiply(c.G, c.A), Premultiply(c.B, c.A), c.A});
-            else data.Argb({c.R, c.G, c.B, 255});
+            if (alpha)
+                data.Argb({Premultiply(c.R, c.A), Premultiply(c.G, c.A), Premultiply(c.B, c.A), c.A});
+            else
+                data.Argb({c.R, c.G, c.B, 255});
         }
         break;
     case TLosslessFormat::lfRgb15: {
@@ -35,7 +39,8 @@ TTag DefineBitsLossless(uint16_t id, int width, int height, std::span<const uint
                 data.U8(uint8_t(v >> 8)); // big-endian pixels
                 data.U8(uint8_t(v));
             }
-            for (size_t i = 0; i < rowPad; ++i) data.U8(0);
+            for (size_t i = 0; i < rowPad; ++i)
+                data.U8(0);
         }
         break;
     }
@@ -60,12 +65,15 @@ TTag DefineBitsLossless(uint16_t id, int width, int height, std::span<const uint
         if (palette.empty()) palette.push_back({});
         colourTableSize = uint8_t(palette.size() - 1);
         for (const TColor& c : palette) {
-            if (alpha) data.Rgba({Premultiply(c.R, c.A), Premultiply(c.G, c.A), Premultiply(c.B, c.A), c.A});
-            else data.Rgb(c);
+            if (alpha)
+                data.Rgba({Premultiply(c.R, c.A), Premultiply(c.G, c.A), Premultiply(c.B, c.A), c.A});
+            else
+                data.Rgb(c);
         }
         size_t stride = (size_t(width) + 3) & ~size_t(3);
         for (int y = 0; y < height; ++y) {
-            for (size_t x = 0; x < stride; ++x) data.U8(x < size_t(width) ? indices[size_t(y) * width + x] : 0);
+            for (size_t x = 0; x < stride; ++x)
+                data.U8(x < size_t(width) ? indices[size_t(y) * width + x] : 0);
         }
         break;
     }

@@ -4,10 +4,16 @@
 
 namespace sonavel::swfwriter {
 
-static TTag Make(uint16_t code, TBitWriter& w, bool longHeader = false) { return TTag{code, w.Take(), longHeader}; }
+static TTag Make(uint16_t code, TBitWriter& w, bool longHeader = false) {
+    return TTag{code, w.Take(), longHeader};
+}
 
-TTag ShowFrameTag() { return {1, {}}; }
-TTag EndTag() { return {0, {}}; }
+TTag ShowFrameTag() {
+    return {1, {}};
+}
+TTag EndTag() {
+    return {0, {}};
+}
 
 TTag SetBackgroundColor(TColor c) {
     TBitWriter w;
@@ -159,7 +165,9 @@ static void MorphColourOrFill(TBitWriter& w, const TFill& s, const TFill& e) {
     }
 }
 
-static TSwfRect Grow(TSwfRect r, int32_t by) { return {r.XMin - by, r.XMax + by, r.YMin - by, r.YMax + by}; }
+static TSwfRect Grow(TSwfRect r, int32_t by) {
+    return {r.XMin - by, r.XMax + by, r.YMin - by, r.YMax + by};
+}
 
 TTag DefineMorphShape(uint16_t id, const std::vector<TMorphFill>& fills, const std::vector<TMorphLine>& lines,
                       const TShapeBuilder& start, const TShapeBuilder& end, int version, TShape4Flags flags) {
@@ -191,7 +199,8 @@ TTag DefineMorphShape(uint16_t id, const std::vector<TMorphFill>& fills, const s
         }
     };
     count(fills.size());
-    for (const auto& f : fills) MorphColourOrFill(w, f.Start, f.End);
+    for (const auto& f : fills)
+        MorphColourOrFill(w, f.Start, f.End);
     count(lines.size());
     for (const auto& l : lines) {
         w.U16(l.Start.Width);
@@ -246,11 +255,14 @@ TTag PlaceObject(uint16_t characterId, uint16_t depth, const TSwfMatrix& m, std:
 
 static void ClipActions(TBitWriter& w, const std::vector<TClipAction>& actions, int swfVersion) {
     auto flags = [&](uint32_t f) {
-        if (swfVersion >= 6) w.U32(f);
-        else w.U16(uint16_t(f));
+        if (swfVersion >= 6)
+            w.U32(f);
+        else
+            w.U16(uint16_t(f));
     };
     uint32_t all = 0;
-    for (const auto& a : actions) all |= a.Events;
+    for (const auto& a : actions)
+        all |= a.Events;
     w.U16(0);
     flags(all);
     for (const auto& a : actions) {

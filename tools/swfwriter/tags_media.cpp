@@ -2,8 +2,12 @@
 
 namespace sonavel::swfwriter {
 
-TTag DoAction(const TActionWriter& actions) { return TTag{12, actions.Bytes(true)}; }
-TTag DoAction(const TBytes& actionBytes) { return TTag{12, actionBytes}; }
+TTag DoAction(const TActionWriter& actions) {
+    return TTag{12, actions.Bytes(true)};
+}
+TTag DoAction(const TBytes& actionBytes) {
+    return TTag{12, actionBytes};
+}
 
 TTag DoInitAction(uint16_t spriteId, const TActionWriter& actions) {
     TBitWriter w;
@@ -32,7 +36,8 @@ static void ButtonRecord(TBitWriter& w, const TButtonRecord& r, bool second) {
 TTag DefineButton(uint16_t id, const std::vector<TButtonRecord>& records, const TActionWriter& actions) {
     TBitWriter w;
     w.U16(id);
-    for (const auto& r : records) ButtonRecord(w, r, false);
+    for (const auto& r : records)
+        ButtonRecord(w, r, false);
     w.U8(0);
     w.Bytes(actions.Bytes(true));
     return TTag{7, w.Take()};
@@ -46,7 +51,8 @@ TTag DefineButton2(uint16_t id, const std::vector<TButtonRecord>& records,
     w.Bit(trackAsMenu);
     size_t offsetAt = w.Size();
     w.U16(0);
-    for (const auto& r : records) ButtonRecord(w, r, true);
+    for (const auto& r : records)
+        ButtonRecord(w, r, true);
     w.U8(0);
     if (!actions.empty()) w.PatchU16(offsetAt, uint16_t(w.Size() - offsetAt));
     for (size_t i = 0; i < actions.size(); ++i) {
@@ -129,8 +135,8 @@ TTag DefineButtonSound(uint16_t buttonId, const TButtonSound& a, const TButtonSo
     return TTag{17, w.Take()};
 }
 
-TTag SoundStreamHead(const TSoundFormatInfo& playback, const TSoundFormatInfo& stream, uint16_t samplesPerFrame,
-                     int version, int16_t latencySeek) {
+TTag SoundStreamHead(const TSoundFormatInfo& playback, const TSoundFormatInfo& stream,
+                     uint16_t samplesPerFrame, int version, int16_t latencySeek) {
     TBitWriter w;
     w.UBits(0, 4);
     FormatBits(w, playback, false);

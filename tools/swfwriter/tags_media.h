@@ -23,18 +23,25 @@ struct TButtonRecord {
     uint16_t CharacterId = 0;
     uint16_t Depth = 1;
     TSwfMatrix Matrix;
-    TCxform Cxform;                 // DefineButton2 only
-    std::vector<TFilter> Filters;   // DefineButton2; written when not empty
+    TCxform Cxform;               // DefineButton2 only
+    std::vector<TFilter> Filters; // DefineButton2; written when not empty
     std::optional<TBlendMode> Blend;
 };
 // Conditions of a BUTTONCONDACTION as the little-endian word stores them.
 enum TButtonCondition : uint16_t {
-    bcIdleToOverUp = 0x0001, bcOverUpToIdle = 0x0002, bcOverUpToOverDown = 0x0004,
+    bcIdleToOverUp = 0x0001,
+    bcOverUpToIdle = 0x0002,
+    bcOverUpToOverDown = 0x0004,
     bcOverDownToOverUp = 0x0008, // on (release)
-    bcOverDownToOutDown = 0x0010, bcOutDownToOverDown = 0x0020, bcOutDownToIdle = 0x0040,
-    bcIdleToOverDown = 0x0080, bcOverDownToIdle = 0x0100,
+    bcOverDownToOutDown = 0x0010,
+    bcOutDownToOverDown = 0x0020,
+    bcOutDownToIdle = 0x0040,
+    bcIdleToOverDown = 0x0080,
+    bcOverDownToIdle = 0x0100,
 };
-inline uint16_t ButtonKeyCondition(uint8_t key) { return uint16_t((key & 0x7F) << 9); }
+inline uint16_t ButtonKeyCondition(uint8_t key) {
+    return uint16_t((key & 0x7F) << 9);
+}
 struct TButtonAction {
     uint16_t Conditions = bcOverDownToOverUp;
     TActionWriter Actions;
@@ -46,8 +53,14 @@ TTag DefineButtonCxform(uint16_t id, const TCxform& c);
 
 // ---- sounds
 enum class TSoundFormat : uint8_t {
-    sfPcmNative = 0, sfAdpcm = 1, sfMp3 = 2, sfPcmLittle = 3, sfNellymoser16k = 4, sfNellymoser8k = 5,
-    sfNellymoser = 6, sfSpeex = 11,
+    sfPcmNative = 0,
+    sfAdpcm = 1,
+    sfMp3 = 2,
+    sfPcmLittle = 3,
+    sfNellymoser16k = 4,
+    sfNellymoser8k = 5,
+    sfNellymoser = 6,
+    sfSpeex = 11,
 };
 enum class TSoundRate : uint8_t { sr5512 = 0, sr11025 = 1, sr22050 = 2, sr44100 = 3 };
 struct TSoundFormatInfo {
@@ -68,7 +81,8 @@ struct TSoundInfo {
 };
 void EncodeSoundInfo(TBitWriter& w, const TSoundInfo& info);
 // `data` is the sound data as stored (for MP3 it starts with the 16-bit seek samples).
-TTag DefineSound(uint16_t id, const TSoundFormatInfo& format, uint32_t sampleCount, std::span<const uint8_t> data);
+TTag DefineSound(uint16_t id, const TSoundFormatInfo& format, uint32_t sampleCount,
+                 std::span<const uint8_t> data);
 TTag StartSound(uint16_t soundId, const TSoundInfo& info = {});
 TTag StartSound2(const std::string& className, const TSoundInfo& info = {});
 // Sounds per button transition (0: none): OverUpToIdle, IdleToOverUp, OverUpToOverDown, OverDownToOverUp.
@@ -79,8 +93,8 @@ struct TButtonSound {
 TTag DefineButtonSound(uint16_t buttonId, const TButtonSound& overUpToIdle, const TButtonSound& idleToOverUp,
                        const TButtonSound& overUpToOverDown, const TButtonSound& overDownToOverUp);
 // SoundStreamHead (version 1) or SoundStreamHead2 (2). Latency seek is written for MP3.
-TTag SoundStreamHead(const TSoundFormatInfo& playback, const TSoundFormatInfo& stream, uint16_t samplesPerFrame,
-                     int version = 2, int16_t latencySeek = 0);
+TTag SoundStreamHead(const TSoundFormatInfo& playback, const TSoundFormatInfo& stream,
+                     uint16_t samplesPerFrame, int version = 2, int16_t latencySeek = 0);
 TTag SoundStreamBlock(std::span<const uint8_t> data);
 
 // ---- video

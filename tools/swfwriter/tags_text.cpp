@@ -33,8 +33,10 @@ TTag DefineFont2(uint16_t id, const TFontDesc& font, const std::vector<TGlyph>& 
     w.Bytes(std::string_view(font.Name).substr(0, 255));
     w.U16(uint16_t(n));
     auto offset = [&](size_t v) {
-        if (wideOffsets) w.U32(uint32_t(v));
-        else w.U16(uint16_t(v));
+        if (wideOffsets)
+            w.U32(uint32_t(v));
+        else
+            w.U16(uint16_t(v));
     };
     size_t at = (n + 1) * offsetSize;
     for (const auto& s : shapes) {
@@ -42,14 +44,18 @@ TTag DefineFont2(uint16_t id, const TFontDesc& font, const std::vector<TGlyph>& 
         at += s.size();
     }
     offset(at); // the code table follows the glyphs
-    for (const auto& s : shapes) w.Bytes(s);
-    for (const auto& g : glyphs) w.U16(g.Code);
+    for (const auto& s : shapes)
+        w.Bytes(s);
+    for (const auto& g : glyphs)
+        w.U16(g.Code);
     if (font.HasLayout) {
         w.U16(font.Ascent);
         w.U16(font.Descent);
         w.S16(font.Leading);
-        for (const auto& g : glyphs) w.S16(g.Advance);
-        for (const auto& g : glyphs) w.Rect(g.Bounds ? *g.Bounds : g.Outline.EdgeBounds());
+        for (const auto& g : glyphs)
+            w.S16(g.Advance);
+        for (const auto& g : glyphs)
+            w.Rect(g.Bounds ? *g.Bounds : g.Outline.EdgeBounds());
         w.U16(uint16_t(font.Kerning.size()));
         for (const auto& k : font.Kerning) {
             w.U16(k.Left);
@@ -82,7 +88,8 @@ TTag DefineFont1(uint16_t id, const std::vector<TGlyph>& glyphs) {
         w.U16(uint16_t(at));
         at += s.size();
     }
-    for (const auto& s : shapes) w.Bytes(s);
+    for (const auto& s : shapes)
+        w.Bytes(s);
     return TTag{10, w.Take()};
 }
 
@@ -102,14 +109,16 @@ TTag DefineFontInfo(uint16_t fontId, const TFontDesc& font, const std::vector<ui
     w.Bit(wideCodes);
     if (version >= 2) w.U8(font.Language);
     for (uint16_t c : codes) {
-        if (wideCodes) w.U16(c);
-        else w.U8(uint8_t(c));
+        if (wideCodes)
+            w.U16(c);
+        else
+            w.U8(uint8_t(c));
     }
     return TTag{uint16_t(version >= 2 ? 62 : 13), w.Take()};
 }
 
-TTag DefineText(uint16_t id, const TSwfRect& bounds, const TSwfMatrix& m, const std::vector<TTextRecord>& records,
-                int version) {
+TTag DefineText(uint16_t id, const TSwfRect& bounds, const TSwfMatrix& m,
+                const std::vector<TTextRecord>& records, int version) {
     int glyphBits = 0, advanceBits = 0;
     for (const auto& r : records) {
         for (const auto& g : r.Glyphs) {
@@ -132,8 +141,10 @@ TTag DefineText(uint16_t id, const TSwfRect& bounds, const TSwfMatrix& m, const 
         w.Bit(r.XOffset.has_value());
         if (r.FontId) w.U16(*r.FontId);
         if (r.Color) {
-            if (version >= 2) w.Rgba(*r.Color);
-            else w.Rgb(*r.Color);
+            if (version >= 2)
+                w.Rgba(*r.Color);
+            else
+                w.Rgb(*r.Color);
         }
         if (r.XOffset) w.S16(*r.XOffset);
         if (r.YOffset) w.S16(*r.YOffset);

@@ -43,8 +43,8 @@ TTag DefineFontName(uint16_t id, const std::string& name, const std::string& cop
 // DefineFont (1): outlines only (1024 units per em); codes and names come from DefineFontInfo.
 TTag DefineFont1(uint16_t id, const std::vector<TGlyph>& glyphs);
 // DefineFontInfo (version 1, 8- or 16-bit codes) or DefineFontInfo2 (2, 16-bit codes, language).
-TTag DefineFontInfo(uint16_t fontId, const TFontDesc& font, const std::vector<uint16_t>& codes, int version = 1,
-                    bool wideCodes = true);
+TTag DefineFontInfo(uint16_t fontId, const TFontDesc& font, const std::vector<uint16_t>& codes,
+                    int version = 1, bool wideCodes = true);
 
 struct TTextGlyph {
     uint32_t Index = 0; // into the font's glyph table
@@ -58,15 +58,15 @@ struct TTextRecord {
     std::vector<TTextGlyph> Glyphs;
 };
 // version 1: DefineText (RGB colours); 2: DefineText2 (RGBA).
-TTag DefineText(uint16_t id, const TSwfRect& bounds, const TSwfMatrix& m, const std::vector<TTextRecord>& records,
-                int version = 2);
+TTag DefineText(uint16_t id, const TSwfRect& bounds, const TSwfMatrix& m,
+                const std::vector<TTextRecord>& records, int version = 2);
 
 enum class TTextAlign : uint8_t { taLeft = 0, taRight = 1, taCenter = 2, taJustify = 3 };
 struct TEditText {
     TSwfRect Bounds;
-    std::optional<uint16_t> FontId;        // with FontHeight
-    std::optional<std::string> FontClass;  // with FontHeight
-    uint16_t FontHeight = 240;             // twips
+    std::optional<uint16_t> FontId;       // with FontHeight
+    std::optional<std::string> FontClass; // with FontHeight
+    uint16_t FontHeight = 240;            // twips
     std::optional<TColor> Color;
     std::optional<uint16_t> MaxLength;
     bool HasLayout = false;

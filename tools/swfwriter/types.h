@@ -10,9 +10,15 @@ namespace sonavel::swfwriter {
 
 constexpr int32_t kTwips = 20; // twips per pixel
 
-inline int32_t Px(double pixels) { return int32_t(std::lround(pixels * kTwips)); }
-inline int32_t Fixed16(double v) { return int32_t(std::lround(v * 65536.0)); }
-inline int16_t Fixed8(double v) { return int16_t(std::lround(v * 256.0)); }
+inline int32_t Px(double pixels) {
+    return int32_t(std::lround(pixels * kTwips));
+}
+inline int32_t Fixed16(double v) {
+    return int32_t(std::lround(v * 65536.0));
+}
+inline int16_t Fixed8(double v) {
+    return int16_t(std::lround(v * 256.0));
+}
 
 struct TColor {
     uint8_t R = 0, G = 0, B = 0, A = 255;
@@ -77,7 +83,9 @@ struct TCxform {
     static TCxform Multiply(double r, double g, double b, double a = 1) {
         return {Fixed8(r), Fixed8(g), Fixed8(b), Fixed8(a), 0, 0, 0, 0};
     }
-    static TCxform Add(int16_t r, int16_t g, int16_t b, int16_t a = 0) { return {256, 256, 256, 256, r, g, b, a}; }
+    static TCxform Add(int16_t r, int16_t g, int16_t b, int16_t a = 0) {
+        return {256, 256, 256, 256, r, g, b, a};
+    }
     bool HasMult(bool withAlpha) const {
         return RedMul != 256 || GreenMul != 256 || BlueMul != 256 || (withAlpha && AlphaMul != 256);
     }
