@@ -1,7 +1,7 @@
 // Program entry: the application, the one main window, the message loop until it is closed.
-#include "window/sonavel_application.h"
 #include "platform/system_desktop_services.h"
 #include "window/frmyb.h"
+#include "window/sonavel_application.h"
 
 int main(int argc, char** argv) {
     sonavel::TSonavelApplication application(argc, argv);

@@ -11,7 +11,7 @@ namespace {
 constexpr int Rate = 44100;
 
 struct TNote {
-    double Start, Length, Frequency, Level, Decay;  // seconds, seconds, Hz, 0-1, 1/s
+    double Start, Length, Frequency, Level, Decay; // seconds, seconds, Hz, 0-1, 1/s
 };
 
 TPcmSound Render(double seconds, std::initializer_list<TNote> notes, double noiseLevel = 0,
@@ -31,7 +31,8 @@ TPcmSound Render(double seconds, std::initializer_list<TNote> notes, double nois
             if (local < 0 || local >= n.Length) continue;
             // A 3 ms ramp at both ends keeps the edges from clicking.
             const double ramp = std::min({1.0, local / 0.003, (n.Length - local) / 0.003});
-            v += n.Level * ramp * std::exp(-n.Decay * local) * std::sin(2 * std::numbers::pi * n.Frequency * local);
+            v += n.Level * ramp * std::exp(-n.Decay * local) *
+                 std::sin(2 * std::numbers::pi * n.Frequency * local);
         }
         if (noiseLevel > 0) {
             noise = noise * 1664525u + 1013904223u;
@@ -57,8 +58,10 @@ TPcmSound ClickSound() {
 }
 
 TPcmSound ClosingChime() {
-    return Render(0.7, {{0, 0.35, 987.77, 0.4, 6}, {0, 0.35, 1975.5, 0.1, 10},
-                        {0.3, 0.4, 659.25, 0.45, 5}, {0.3, 0.4, 1318.5, 0.1, 9}});
+    return Render(0.7, {{0, 0.35, 987.77, 0.4, 6},
+                        {0, 0.35, 1975.5, 0.1, 10},
+                        {0.3, 0.4, 659.25, 0.45, 5},
+                        {0.3, 0.4, 1318.5, 0.1, 9}});
 }
 
 } // namespace sonavel

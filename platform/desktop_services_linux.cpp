@@ -22,13 +22,20 @@ namespace {
 
 pa_sample_format_t PulseFormat(TSampleFormat format) {
     switch (format) {
-    case sfU8: return PA_SAMPLE_U8;
-    case sfS16: return PA_SAMPLE_S16LE;
-    case sfS24: return PA_SAMPLE_S24LE;
-    case sfS32: return PA_SAMPLE_S32LE;
-    case sfF32: return PA_SAMPLE_FLOAT32LE;
-    case sfALaw: return PA_SAMPLE_ALAW;
-    case sfULaw: return PA_SAMPLE_ULAW;
+    case sfU8:
+        return PA_SAMPLE_U8;
+    case sfS16:
+        return PA_SAMPLE_S16LE;
+    case sfS24:
+        return PA_SAMPLE_S24LE;
+    case sfS32:
+        return PA_SAMPLE_S32LE;
+    case sfF32:
+        return PA_SAMPLE_FLOAT32LE;
+    case sfALaw:
+        return PA_SAMPLE_ALAW;
+    case sfULaw:
+        return PA_SAMPLE_ULAW;
     }
     return PA_SAMPLE_S16LE;
 }
@@ -43,14 +50,15 @@ bool PlayToEnd(const TPcmSound& sound) {
     int error = 0;
     // A connection per sound: it takes a few milliseconds and works even if the server started
     // after the program did.
-    pa_simple* stream =
-        pa_simple_new(nullptr, "Sonavel", PA_STREAM_PLAYBACK, nullptr, "cue", &spec, nullptr, nullptr, &error);
+    pa_simple* stream = pa_simple_new(nullptr, "Sonavel", PA_STREAM_PLAYBACK, nullptr, "cue", &spec, nullptr,
+                                      nullptr, &error);
     if (!stream) {
-        ReportOnce("sound-server", std::string("no sound server (") + pa_strerror(error) +
-                                       "); sounds are not played");
+        ReportOnce("sound-server",
+                   std::string("no sound server (") + pa_strerror(error) + "); sounds are not played");
         return false;
     }
-    bool ok = sound.Data.empty() || pa_simple_write(stream, sound.Data.data(), sound.Data.size(), &error) >= 0;
+    bool ok =
+        sound.Data.empty() || pa_simple_write(stream, sound.Data.data(), sound.Data.size(), &error) >= 0;
     // Drain returns once the server has played the last sample, so the sound is heard to its end.
     if (ok) ok = pa_simple_drain(stream, &error) >= 0;
     if (!ok) ReportOnce("sound-write", std::string("sound playback failed: ") + pa_strerror(error));
@@ -73,7 +81,8 @@ void TLinuxDesktopServices::OpenWebPage(const std::string& url) {
     if (address.isValid()) QDesktopServices::openUrl(address);
 }
 
-void TLinuxDesktopServices::ShowInfoBox(TWindowHandle owner, const std::string& text, const std::string& caption) {
+void TLinuxDesktopServices::ShowInfoBox(TWindowHandle owner, const std::string& text,
+                                        const std::string& caption) {
     // Line ends are CR LF as the text is held; the box breaks lines at LF alone.
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -2,9 +2,9 @@
 
 #include "platform/desktop_services_windows.h"
 
-#include <windows.h>
 #include <mmsystem.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <vector>
@@ -22,7 +22,8 @@ void TWindowsDesktopServices::OpenWebPage(const std::string& url) {
     ShellExecuteA(GetDesktopWindow(), "open", url.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
 }
 
-void TWindowsDesktopServices::ShowInfoBox(TWindowHandle owner, const std::string& text, const std::string& caption) {
+void TWindowsDesktopServices::ShowInfoBox(TWindowHandle owner, const std::string& text,
+                                          const std::string& caption) {
     MessageBoxA(static_cast<HWND>(owner), text.c_str(), caption.c_str(), MB_ICONINFORMATION);
 }
 

@@ -2,8 +2,12 @@
 
 #ifdef _WIN32
 #include "platform/desktop_services_windows.h"
-std::unique_ptr<TDesktopServices> MakeSystemDesktopServices() { return std::make_unique<TWindowsDesktopServices>(); }
+std::unique_ptr<TDesktopServices> MakeSystemDesktopServices() {
+    return std::make_unique<TWindowsDesktopServices>();
+}
 #else
 #include "platform/desktop_services_linux.h"
-std::unique_ptr<TDesktopServices> MakeSystemDesktopServices() { return std::make_unique<TLinuxDesktopServices>(); }
+std::unique_ptr<TDesktopServices> MakeSystemDesktopServices() {
+    return std::make_unique<TLinuxDesktopServices>();
+}
 #endif

@@ -7,11 +7,16 @@ namespace sonavel {
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -20,17 +25,26 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
 
 int BitsOf(TSampleFormat f) {
     switch (f) {
-    case sfU8: case sfALaw: case sfULaw: return 8;
-    case sfS16: return 16;
-    case sfS24: return 24;
-    case sfS32: case sfF32: return 32;
+    case sfU8:
+    case sfALaw:
+    case sfULaw:
+        return 8;
+    case sfS16:
+        return 16;
+    case sfS24:
+        return 24;
+    case sfS32:
+    case sfF32:
+        return 32;
     }
     return 16;
 }
 
 } // namespace
 
-int TPcmSound::BytesPerFrame() const { return BitsOf(Format) / 8 * Channels; }
+int TPcmSound::BytesPerFrame() const {
+    return BitsOf(Format) / 8 * Channels;
+}
 
 double TPcmSound::Seconds() const {
     return Rate > 0 && Channels > 0 ? double(Data.size()) / BytesPerFrame() / Rate : 0.0;
@@ -39,7 +53,8 @@ double TPcmSound::Seconds() const {
 std::optional<TPcmSound> DecodeWav(const std::vector<uint8_t>& bytes) {
     const size_t size = bytes.size();
     const uint8_t* b = bytes.data();
-    if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return std::nullopt;
+    if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
+        return std::nullopt;
     bool haveFormat = false;
     uint16_t tag = 0, channels = 0, bits = 0, blockAlign = 0;
     uint32_t rate = 0;
@@ -56,7 +71,7 @@ std::optional<TPcmSound> DecodeWav(const std::vector<uint8_t>& bytes) {
             rate = Le32(b + body + 4);
             blockAlign = Le16(b + body + 12);
             bits = Le16(b + body + 14);
-            if (tag == 0xFFFE) {  // extensible: the real format is the sub-format's first two bytes
+            if (tag == 0xFFFE) { // extensible: the real format is the sub-format's first two bytes
                 if (declared < 40 || available < 40) return std::nullopt;
                 tag = Le16(b + body + 24);
             }
@@ -64,14 +79,22 @@ std::optional<TPcmSound> DecodeWav(const std::vector<uint8_t>& bytes) {
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) return std::nullopt;
             TPcmSound sound;
-            if (tag == 1 && bits == 8) sound.Format = sfU8;
-            else if (tag == 1 && bits == 16) sound.Format = sfS16;
-            else if (tag == 1 && bits == 24) sound.Format = sfS24;
-            else if (tag == 1 && bits == 32) sound.Format = sfS32;
-            else if (tag == 3 && bits == 32) sound.Format = sfF32;
-            else if (tag == 6 && bits == 8) sound.Format = sfALaw;
-            else if (tag == 7 && bits == 8) sound.Format = sfULaw;
-            else return std::nullopt;
+            if (tag == 1 && bits == 8)
+                sound.Format = sfU8;
+            else if (tag == 1 && bits == 16)
+                sound.Format = sfS16;
+            else if (tag == 1 && bits == 24)
+                sound.Format = sfS24;
+            else if (tag == 1 && bits == 32)
+                sound.Format = sfS32;
+            else if (tag == 3 && bits == 32)
+                sound.Format = sfF32;
+            else if (tag == 6 && bits == 8)
+                sound.Format = sfALaw;
+            else if (tag == 7 && bits == 8)
+                sound.Format = sfULaw;
+            else
+                return std::nullopt;
             if (channels < 1 || channels > 8 || rate < 1000 || rate > 384000) return std::nullopt;
             sound.Rate = static_cast<int>(rate);
             sound.Channels = channels;

@@ -8,13 +8,13 @@
 
 namespace sonavel {
 
-enum TSampleFormat { sfU8, sfS16, sfS24, sfS32, sfF32, sfALaw, sfULaw };  // little-endian, interleaved
+enum TSampleFormat { sfU8, sfS16, sfS24, sfS32, sfF32, sfALaw, sfULaw }; // little-endian, interleaved
 
 struct TPcmSound {
     TSampleFormat Format = sfS16;
     int Rate = 44100;
     int Channels = 1;
-    std::vector<uint8_t> Data;  // whole frames only
+    std::vector<uint8_t> Data; // whole frames only
 
     int BytesPerFrame() const;
     double Seconds() const;

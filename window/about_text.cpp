@@ -27,7 +27,8 @@ const std::vector<std::string>& AboutLines() {
 
 std::string AboutText() {
     std::string text;
-    for (const std::string& line : AboutLines()) text += line + "\r\n";
+    for (const std::string& line : AboutLines())
+        text += line + "\r\n";
     return text;
 }
 

@@ -4,8 +4,8 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -40,7 +40,9 @@ constexpr int MarkerTops[13] = {102, 123, 145, 166, 210, 231, 274, 294, 315, 336
 // The group buttons' captions; rb1 and rb2 carry their rule lesson's own caption.
 const char* const GroupCaptions[3] = {"单元音", "双元音", "辅音"};
 
-void Place(QWidget* widget, const TPlace& p) { widget->setGeometry(p.Left, p.Top, p.Width, p.Height); }
+void Place(QWidget* widget, const TPlace& p) {
+    widget->setGeometry(p.Left, p.Top, p.Width, p.Height);
+}
 
 QWidget* MakePanel(QWidget* parent, const char* name, const TPlace& place) {
     auto* panel = new QWidget(parent);
@@ -60,7 +62,9 @@ void SetTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
-std::string Narrow(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string Narrow(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
 
 } // namespace
 
@@ -93,7 +97,8 @@ Tfrmyb::Tfrmyb(TDesktopServices& services, const TPlayerFactory& makePlayer)
     FMemo1->setGeometry(176, 128, 329, 217);
     FMemo1->hide();
     QStringList lines;
-    for (const std::string& line : AboutLines()) lines << QString::fromStdString(line);
+    for (const std::string& line : AboutLines())
+        lines << QString::fromStdString(line);
     FMemo1->setPlainText(lines.join('\n'));
     FPanel2 = MakePanel(this, "Panel2", {0, 443, 672, 23});
     FPopupMenu1 = new QMenu(this);
@@ -129,7 +134,8 @@ void Tfrmyb::BuildMenu() {
     }
     for (int unit = 1; unit <= 13; ++unit) {
         const TPlace& place = ImagePlaces[unit - 1];
-        auto* image = new TImageControl(UnitPicture(FCatalog.Unit(unit), {place.Width, place.Height}), FPanel1);
+        auto* image =
+            new TImageControl(UnitPicture(FCatalog.Unit(unit), {place.Width, place.Height}), FPanel1);
         image->setObjectName(QString("im%1").arg(unit));
         image->move(place.Left, place.Top);
         image->setCursor(Qt::PointingHandCursor);
@@ -153,7 +159,8 @@ void Tfrmyb::BuildMenu() {
     FLabel2->OnMouseLeave = [this] { Label2MouseLeave(); };
 
     // Tab order: rb1-rb5 inside the menu, then the player.
-    for (int i = 0; i + 1 < 5; ++i) setTabOrder(FRadioButtons[size_t(i)], FRadioButtons[size_t(i) + 1]);
+    for (int i = 0; i + 1 < 5; ++i)
+        setTabOrder(FRadioButtons[size_t(i)], FRadioButtons[size_t(i) + 1]);
     setTabOrder(FRadioButtons[4], FSwf1);
 }
 
@@ -181,7 +188,8 @@ Tfrmyb::THandler Tfrmyb::MouseUpHandler(TMenuControl control) {
 }
 
 void Tfrmyb::SetGroupChecked(TMenuControl button) {
-    if (button >= mcRb1 && button <= mcRb5) FRadioButtons[static_cast<size_t>(button - mcRb1)]->setChecked(true);
+    if (button >= mcRb1 && button <= mcRb5)
+        FRadioButtons[static_cast<size_t>(button - mcRb1)]->setChecked(true);
 }
 
 void Tfrmyb::SetMarkerVisible(int unit, bool visible) {
@@ -191,14 +199,15 @@ void Tfrmyb::SetMarkerVisible(int unit, bool visible) {
 void Tfrmyb::FormCreate() {
     std::string lessonFolder = MakeLessonFolder(FServices.WindowsFolder());
     std::string soundFolder = MakeSoundFolder(FServices.ProgramFolder());
-    FSwitcher = std::make_unique<TLessonSwitcher>(FCatalog, *FPlayer, FServices, *this, std::move(lessonFolder),
-                                                  std::move(soundFolder));
+    FSwitcher = std::make_unique<TLessonSwitcher>(FCatalog, *FPlayer, FServices, *this,
+                                                  std::move(lessonFolder), std::move(soundFolder));
     FSwitcher->OpenStartLesson();
 }
 
 void Tfrmyb::FormCloseQuery(bool& canClose) {
     // The folder is the switcher's; without one (a failed start) the program folder stands in.
-    const std::string soundFolder = FSwitcher ? FSwitcher->SoundFolder() : MakeSoundFolder(FServices.ProgramFolder());
+    const std::string soundFolder =
+        FSwitcher ? FSwitcher->SoundFolder() : MakeSoundFolder(FServices.ProgramFolder());
     FServices.PlayCueSound(ClosingSoundPath(soundFolder));
     canClose = true;
 }
@@ -209,7 +218,8 @@ void Tfrmyb::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& h
     // under the button: the matching release is then delivered to that control as usual. A
     // window's press passes on to its widgets; only a native window of its own (one that hosts
     // no widgets) is answered at the window itself.
-    if (receiver->isWindowType() && std::strcmp(receiver->metaObject()->className(), "QWidgetWindow") == 0) return;
+    if (receiver->isWindowType() && std::strcmp(receiver->metaObject()->className(), "QWidgetWindow") == 0)
+        return;
     if (!receiver->isWidgetType() && !receiver->isWindowType()) return;
     // A second press inside the double-click time arrives as a double-click: a press all the same.
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
@@ -220,7 +230,8 @@ void Tfrmyb::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& h
         handled = true;
     }
     // The context menu Qt makes of a right press belongs to the press that was taken.
-    if (type == QEvent::ContextMenu && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse)
+    if (type == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse)
         handled = true;
 }
 
@@ -234,33 +245,70 @@ void Tfrmyb::rb1MouseUp() {
 void Tfrmyb::rb2MouseUp() {
     if (FSwitcher) FSwitcher->OpenLesson(FCatalog.RuleLesson(2));
 }
-void Tfrmyb::im1MouseUp() { OpenUnit(1); }
-void Tfrmyb::im2MouseUp() { OpenUnit(2); }
-void Tfrmyb::im3MouseUp() { OpenUnit(3); }
-void Tfrmyb::im4MouseUp() { OpenUnit(4); }
-void Tfrmyb::im5MouseUp() { OpenUnit(5); }
-void Tfrmyb::im6MouseUp() { OpenUnit(6); }
-void Tfrmyb::im7MouseUp() { OpenUnit(7); }
-void Tfrmyb::im8MouseUp() { OpenUnit(8); }
-void Tfrmyb::im9MouseUp() { OpenUnit(9); }
-void Tfrmyb::im10MouseUp() { OpenUnit(10); }
-void Tfrmyb::im11MouseUp() { OpenUnit(11); }
-void Tfrmyb::im12MouseUp() { OpenUnit(12); }
-void Tfrmyb::im13MouseUp() { OpenUnit(13); }
+void Tfrmyb::im1MouseUp() {
+    OpenUnit(1);
+}
+void Tfrmyb::im2MouseUp() {
+    OpenUnit(2);
+}
+void Tfrmyb::im3MouseUp() {
+    OpenUnit(3);
+}
+void Tfrmyb::im4MouseUp() {
+    OpenUnit(4);
+}
+void Tfrmyb::im5MouseUp() {
+    OpenUnit(5);
+}
+void Tfrmyb::im6MouseUp() {
+    OpenUnit(6);
+}
+void Tfrmyb::im7MouseUp() {
+    OpenUnit(7);
+}
+void Tfrmyb::im8MouseUp() {
+    OpenUnit(8);
+}
+void Tfrmyb::im9MouseUp() {
+    OpenUnit(9);
+}
+void Tfrmyb::im10MouseUp() {
+    OpenUnit(10);
+}
+void Tfrmyb::im11MouseUp() {
+    OpenUnit(11);
+}
+void Tfrmyb::im12MouseUp() {
+    OpenUnit(12);
+}
+void Tfrmyb::im13MouseUp() {
+    OpenUnit(13);
+}
 
 void Tfrmyb::Label2Click() {
     // The memo's lines, each followed by CR LF.
     QString text;
-    for (const QString& line : FMemo1->toPlainText().split('\n')) text += line + "\r\n";
+    for (const QString& line : FMemo1->toPlainText().split('\n'))
+        text += line + "\r\n";
     FServices.ShowInfoBox(static_cast<QWidget*>(this), Narrow(text), Narrow(QString::fromUtf8("关于软件")));
 }
 
-void Tfrmyb::Label2MouseMove() { SetTextColor(FLabel2, Qt::blue); }
-void Tfrmyb::Label2MouseLeave() { SetTextColor(FLabel2, Qt::red); }
+void Tfrmyb::Label2MouseMove() {
+    SetTextColor(FLabel2, Qt::blue);
+}
+void Tfrmyb::Label2MouseLeave() {
+    SetTextColor(FLabel2, Qt::red);
+}
 
-void Tfrmyb::Label3MouseEnter() { FLabel3->setFont(PixelFont(QString::fromUtf8("宋体"), 14, true, true)); }
-void Tfrmyb::Label3MouseLeave() { FLabel3->setFont(PixelFont(QString::fromUtf8("宋体"), 14, true, false)); }
-void Tfrmyb::Label3MouseUp() { FServices.OpenWebPage(ProductPageUrl); }
+void Tfrmyb::Label3MouseEnter() {
+    FLabel3->setFont(PixelFont(QString::fromUtf8("宋体"), 14, true, true));
+}
+void Tfrmyb::Label3MouseLeave() {
+    FLabel3->setFont(PixelFont(QString::fromUtf8("宋体"), 14, true, false));
+}
+void Tfrmyb::Label3MouseUp() {
+    FServices.OpenWebPage(ProductPageUrl);
+}
 
 void Tfrmyb::closeEvent(QCloseEvent* event) {
     bool canClose = true;

@@ -29,7 +29,7 @@ public:
 QStyle* MenuRadioStyle() {
     static TMenuRadioStyle* style = [] {
         auto* s = new TMenuRadioStyle;
-        s->setParent(qApp);  // lives as long as the application
+        s->setParent(qApp); // lives as long as the application
         return s;
     }();
     return style;
@@ -41,10 +41,12 @@ TMenuRadioButton::TMenuRadioButton(const QString& caption, QWidget* parent) : QR
     setStyle(MenuRadioStyle());
 }
 
-bool TMenuRadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool TMenuRadioButton::hitButton(const QPoint& pos) const {
+    return rect().contains(pos);
+}
 
 void TMenuRadioButton::mouseReleaseEvent(QMouseEvent* event) {
-    QRadioButton::mouseReleaseEvent(event);  // a left release checks the button first
+    QRadioButton::mouseReleaseEvent(event); // a left release checks the button first
     event->accept();
     Fire(OnMouseUp);
 }
@@ -59,7 +61,9 @@ void TImageControl::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, FPicture);
 }
 
-void TImageControl::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void TImageControl::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void TImageControl::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
@@ -78,7 +82,8 @@ void TLabelControl::mousePressEvent(QMouseEvent* event) {
 
 void TLabelControl::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    const bool click = event->button() == Qt::LeftButton && FLeftDown && rect().contains(event->position().toPoint());
+    const bool click =
+        event->button() == Qt::LeftButton && FLeftDown && rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton) FLeftDown = false;
     if (click) Fire(OnClick);
     Fire(OnMouseUp);
@@ -89,8 +94,12 @@ void TLabelControl::mouseMoveEvent(QMouseEvent* event) {
     Fire(OnMouseMove);
 }
 
-void TLabelControl::enterEvent(QEnterEvent*) { Fire(OnMouseEnter); }
+void TLabelControl::enterEvent(QEnterEvent*) {
+    Fire(OnMouseEnter);
+}
 
-void TLabelControl::leaveEvent(QEvent*) { Fire(OnMouseLeave); }
+void TLabelControl::leaveEvent(QEvent*) {
+    Fire(OnMouseLeave);
+}
 
 } // namespace sonavel

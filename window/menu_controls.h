@@ -18,7 +18,7 @@ using TMouseHandler = std::function<void()>;
 class TMenuRadioButton : public QRadioButton {
 public:
     TMenuRadioButton(const QString& caption, QWidget* parent);
-    TMouseHandler OnMouseUp;  // any button, after the button's own handling (the check)
+    TMouseHandler OnMouseUp; // any button, after the button's own handling (the check)
 
 protected:
     bool hitButton(const QPoint& pos) const override;
@@ -29,7 +29,7 @@ protected:
 class TImageControl : public QWidget {
 public:
     TImageControl(const QImage& picture, QWidget* parent);
-    TMouseHandler OnMouseUp;  // any button
+    TMouseHandler OnMouseUp; // any button
     const QImage& Picture() const { return FPicture; }
 
 protected:
@@ -45,11 +45,11 @@ private:
 class TLabelControl : public QLabel {
 public:
     TLabelControl(const QString& caption, QWidget* parent);
-    TMouseHandler OnClick;       // left button pressed and released over the label
-    TMouseHandler OnMouseMove;   // every movement over the label
+    TMouseHandler OnClick;     // left button pressed and released over the label
+    TMouseHandler OnMouseMove; // every movement over the label
     TMouseHandler OnMouseEnter;
     TMouseHandler OnMouseLeave;
-    TMouseHandler OnMouseUp;     // any button
+    TMouseHandler OnMouseUp; // any button
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

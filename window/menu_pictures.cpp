@@ -42,10 +42,14 @@ void DrawFitted(QPainter& painter, const QRectF& box, const QString& text) {
 
 std::vector<int> OvalLefts(const TLesson& unit) {
     switch (unit.Symbols.size()) {
-    case 4: return {1, 24, 46, 69};
-    case 3: return unit.Unit == 13 ? std::vector<int>{5, 35, 65} : std::vector<int>{1, 35, 69};
-    case 2: return {14, 55};
-    default: return {35};
+    case 4:
+        return {1, 24, 46, 69};
+    case 3:
+        return unit.Unit == 13 ? std::vector<int>{5, 35, 65} : std::vector<int>{1, 35, 69};
+    case 2:
+        return {14, 55};
+    default:
+        return {35};
     }
 }
 
@@ -103,7 +107,8 @@ QImage ProgramIconPicture(int side) {
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int side : {48, 32, 16}) icon.addPixmap(QPixmap::fromImage(ProgramIconPicture(side)));
+    for (int side : {48, 32, 16})
+        icon.addPixmap(QPixmap::fromImage(ProgramIconPicture(side)));
     return icon;
 }
 

@@ -16,8 +16,9 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitutions(QString::fromUtf8("宋体"), song);
     QFont::insertSubstitutions("SimSun", song);
     if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-        ReportOnce("fonts-chinese", "no font for Chinese text is installed; the Chinese captions show as boxes "
-                                    "(install fonts-arphic-uming or fonts-wqy-microhei)");
+        ReportOnce("fonts-chinese",
+                   "no font for Chinese text is installed; the Chinese captions show as boxes "
+                   "(install fonts-arphic-uming or fonts-wqy-microhei)");
 }
 
 QFont PixelFont(const QString& family, int pixels, bool bold, bool underline) {

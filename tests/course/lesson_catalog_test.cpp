@@ -8,13 +8,15 @@ namespace {
 
 std::string Joined(const std::vector<std::string>& parts) {
     std::string s;
-    for (const auto& p : parts) s += (s.empty() ? "" : " ") + p;
+    for (const auto& p : parts)
+        s += (s.empty() ? "" : " ") + p;
     return s;
 }
 
 std::string Names(const std::vector<TMenuControl>& controls) {
     std::string s;
-    for (auto c : controls) s += (s.empty() ? "" : ",") + MenuControlName(c);
+    for (auto c : controls)
+        s += (s.empty() ? "" : ",") + MenuControlName(c);
     return s;
 }
 
@@ -88,12 +90,13 @@ TEST(CoursePaths, FolderRulesConcatenateWithoutNormalising) {
         const char* LessonFolder;
     } cases[] = {
         {"C:\\WINDOWS", '\\', "C:\\WINDOWS\\tavo\\"},
-        {"C:\\", '\\', "C:\\\\tavo\\"},  // a drive root keeps its own backslash
+        {"C:\\", '\\', "C:\\\\tavo\\"}, // a drive root keeps its own backslash
         {"D:\\WinNT\\", '\\', "D:\\WinNT\\\\tavo\\"},
         {"/opt/sonavel", '/', "/opt/sonavel/tavo/"},
         {"/", '/', "//tavo/"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MakeLessonFolder(c.WindowsFolder, c.Separator), c.LessonFolder);
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeLessonFolder(c.WindowsFolder, c.Separator), c.LessonFolder);
 #ifndef _WIN32
     EXPECT_EQ(MakeLessonFolder("/opt/sonavel"), "/opt/sonavel/tavo/");
 #endif
@@ -109,8 +112,10 @@ TEST(CoursePaths, NarrowPathsBecomeUtf16) {
     EXPECT_EQ(NarrowToWide("/home/学生/tavo/pron.swf"), u"/home/学生/tavo/pron.swf");
     EXPECT_EQ(NarrowToWide("\xF0\x9F\x8E\xB5"), u"\U0001F3B5");
     // Broken bytes never vanish silently and never swallow the next character.
-    EXPECT_EQ(NarrowToWide("a\xFF" "b\xE4\xB8"), u"a\uFFFDb\uFFFD\uFFFD");
-    EXPECT_EQ(NarrowToWide("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong '/'
+    EXPECT_EQ(NarrowToWide("a\xFF"
+                           "b\xE4\xB8"),
+              u"a\uFFFDb\uFFFD\uFFFD");
+    EXPECT_EQ(NarrowToWide("\xC0\xAF"), u"\uFFFD\uFFFD"); // overlong '/'
 }
 
 } // namespace

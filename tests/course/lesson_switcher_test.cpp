@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "course/lesson_switcher.h"
 #include "course/course_paths.h"
+#include "course/lesson_switcher.h"
 #include "recording_fakes.h"
 
 namespace sonavel {
@@ -32,8 +32,8 @@ struct TSwitcherTest : ::testing::Test {
 
 TEST_F(TSwitcherTest, UnitPlaysTheCueThenDrivesPlayerGroupAndMarkers) {
     Switcher.OpenLesson(Catalog.Unit(8));
-    EXPECT_EQ(Log.Calls, Then({"PlayCueSound /opt/sonavel/click.wav", "Menu false", "SetGroupChecked rb5", "Rewind",
-                               "Movie /opt/sonavel/tavo/unit8.swf", "Play"},
+    EXPECT_EQ(Log.Calls, Then({"PlayCueSound /opt/sonavel/click.wav", "Menu false", "SetGroupChecked rb5",
+                               "Rewind", "Movie /opt/sonavel/tavo/unit8.swf", "Play"},
                               Markers(8)));
 }
 
@@ -46,9 +46,9 @@ TEST_F(TSwitcherTest, RuleLessonLeavesTheCheckAloneAndHidesEveryMarker) {
 
 TEST_F(TSwitcherTest, StartLessonChecksRb1AndPlaysNoSound) {
     Switcher.OpenStartLesson();
-    EXPECT_EQ(Log.Calls,
-              Then({"SetGroupChecked rb1", "Menu false", "Rewind", "Movie /opt/sonavel/tavo/pron.swf", "Play"},
-                   Markers(0)));
+    EXPECT_EQ(Log.Calls, Then({"SetGroupChecked rb1", "Menu false", "Rewind",
+                               "Movie /opt/sonavel/tavo/pron.swf", "Play"},
+                              Markers(0)));
 }
 
 TEST_F(TSwitcherTest, ReopeningTheOpenLessonRunsTheWholeSequenceAgain) {
@@ -70,7 +70,7 @@ TEST_F(TSwitcherTest, FailingMovieSkipsPlayAndMarkersAndIsNotCaught) {
 TEST_F(TSwitcherTest, EachFailingPlayerMemberEndsTheSwitchAtThatStep) {
     struct TCase {
         const char* Member;
-        size_t CallsMade;  // calls logged up to and including the failing one
+        size_t CallsMade; // calls logged up to and including the failing one
     } cases[] = {{"Menu", 2}, {"Rewind", 4}, {"Play", 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Member);

@@ -18,14 +18,15 @@ struct TCallLog {
 
 inline std::string Narrow(const std::u16string& s) {
     std::string out;
-    for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+    for (char16_t c : s)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
     return out;
 }
 
 class TRecordingPlayer : public TMoviePlayer {
 public:
     explicit TRecordingPlayer(TCallLog& log) : FLog(log) {}
-    std::string FailOn;  // "Menu", "Rewind", "Movie" or "Play": that member throws
+    std::string FailOn; // "Menu", "Rewind", "Movie" or "Play": that member throws
     std::u16string LastMovie;
 
     void Menu(bool value) override { Record(std::string("Menu ") + (value ? "true" : "false"), "Menu"); }

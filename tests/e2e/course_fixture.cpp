@@ -15,12 +15,14 @@ namespace {
 constexpr int StageWidth = 535, StageHeight = 443;
 
 uint32_t Background(int row) {
-    static const uint32_t colours[15] = {0x203060, 0x602030, 0x206030, 0x606020, 0x602060, 0x206060, 0x804000,
-                                         0x004080, 0x408000, 0x800040, 0x008040, 0x400080, 0x505050, 0x103010,
-                                         0x301030};
+    static const uint32_t colours[15] = {0x203060, 0x602030, 0x206030, 0x606020, 0x602060,
+                                         0x206060, 0x804000, 0x004080, 0x408000, 0x800040,
+                                         0x008040, 0x400080, 0x505050, 0x103010, 0x301030};
     return colours[row];
 }
-uint32_t Inner(int row) { return 0xFFFFFF - Background(row); }
+uint32_t Inner(int row) {
+    return 0xFFFFFF - Background(row);
+}
 
 bool WriteLesson(const std::string& path, int row) {
     TSwfWriter swf(8, StageWidth, StageHeight, 12);

@@ -23,7 +23,8 @@ TEST(DesktopWebAddress, OnlyWebAndMailAddressesAreOpened) {
         {"", false},
         {"C:\\WINDOWS\\notepad.exe", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.Address), c.Opened) << c.Address;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWebAddress(c.Address), c.Opened) << c.Address;
 }
 
 } // namespace

@@ -30,7 +30,8 @@ QApplication& App() {
 
 bool SoundServerRunning() {
     pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
-    pa_simple* s = pa_simple_new(nullptr, "probe", PA_STREAM_PLAYBACK, nullptr, "probe", &spec, nullptr, nullptr, nullptr);
+    pa_simple* s = pa_simple_new(nullptr, "probe", PA_STREAM_PLAYBACK, nullptr, "probe", &spec, nullptr,
+                                 nullptr, nullptr);
     if (s) pa_simple_free(s);
     return s != nullptr;
 }
@@ -44,7 +45,8 @@ double SecondsToPlay(const std::string& path) {
 
 std::string TempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
     return path;
 }
 
@@ -52,7 +54,7 @@ std::string TempFile(const std::string& name, const std::vector<uint8_t>& bytes)
 TEST(DesktopServices, CueSoundReturnsOnlyAfterItHasPlayed) {
     if (!SoundServerRunning()) GTEST_SKIP() << "no sound server";
     sonavel::TPcmSound half = sonavel::ClosingChime();
-    half.Data.resize(44100);  // 0.5 s
+    half.Data.resize(44100); // 0.5 s
     EXPECT_GE(SecondsToPlay(TempFile("half.wav", sonavel::EncodeWav(half))), 0.49);
     // A missing file and a file that is no WAV both play the 0.2 s alert instead.
     EXPECT_GE(SecondsToPlay("/nonexistent/click.wav"), 0.19);
@@ -65,9 +67,11 @@ TEST(DesktopServices, NoSoundServerReturnsAtOnce) {
     setenv("PULSE_SERVER", "unix:/nonexistent/sonavel-no-server", 1);
     sonavel::TPcmSound chime = sonavel::ClosingChime();
     EXPECT_FALSE(sonavel::PlayToEnd(chime));
-    EXPECT_LT(SecondsToPlay("/nonexistent/click.wav"), 0.15);  // not the alert's length
-    if (old) setenv("PULSE_SERVER", saved.c_str(), 1);
-    else unsetenv("PULSE_SERVER");
+    EXPECT_LT(SecondsToPlay("/nonexistent/click.wav"), 0.15); // not the alert's length
+    if (old)
+        setenv("PULSE_SERVER", saved.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
 }
 
 TEST(DesktopServices, FoldersComeFromTheExecutablesPath) {

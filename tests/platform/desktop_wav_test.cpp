@@ -10,8 +10,14 @@ std::vector<uint8_t> Header(uint16_t tag, uint16_t channels, uint32_t rate, uint
                             bool extensible = false) {
     TPcmSound probe;
     std::vector<uint8_t> out;
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-    auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto put16 = [&](uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
     const uint16_t block = static_cast<uint16_t>(bits / 8 * channels);
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
     put32(0);
@@ -33,7 +39,8 @@ std::vector<uint8_t> Header(uint16_t tag, uint16_t channels, uint32_t rate, uint
         put16(bits);
         put32(3);
         put16(tag);
-        for (int i = 0; i < 14; ++i) out.push_back(0);
+        for (int i = 0; i < 14; ++i)
+            out.push_back(0);
     }
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     put32(dataSize);
@@ -46,9 +53,9 @@ TEST(DesktopWav, DecodesThePcmFormatsASoundServerPlays) {
         bool Extensible;
         TSampleFormat Format;
     } cases[] = {
-        {1, 1, 8, false, sfU8},  {1, 2, 16, false, sfS16}, {1, 2, 24, false, sfS24},
+        {1, 1, 8, false, sfU8},   {1, 2, 16, false, sfS16}, {1, 2, 24, false, sfS24},
         {1, 1, 32, false, sfS32}, {3, 2, 32, false, sfF32}, {1, 2, 16, true, sfS16},
-        {3, 1, 32, true, sfF32}, {6, 1, 8, false, sfALaw}, {7, 2, 8, false, sfULaw},
+        {3, 1, 32, true, sfF32},  {6, 1, 8, false, sfALaw}, {7, 2, 8, false, sfULaw},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Tag) + "/" + std::to_string(c.Bits) + (c.Extensible ? " ext" : ""));
@@ -66,7 +73,7 @@ TEST(DesktopWav, DecodesThePcmFormatsASoundServerPlays) {
 
 TEST(DesktopWav, RefusesWhatItCannotPlayAndNeverReadsPastTheEnd) {
     auto truncated = Header(1, 2, 44100, 16, 4000);
-    truncated.resize(truncated.size() + 1003, 0);  // 250 whole frames and three stray bytes
+    truncated.resize(truncated.size() + 1003, 0); // 250 whole frames and three stray bytes
     auto cut = DecodeWav(truncated);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->Data.size(), 1000u);
@@ -74,18 +81,19 @@ TEST(DesktopWav, RefusesWhatItCannotPlayAndNeverReadsPastTheEnd) {
     std::vector<std::vector<uint8_t>> bad = {
         {},
         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '},
-        Header(2, 1, 44100, 4, 0),      // ADPCM
-        Header(1, 0, 44100, 16, 0),     // no channels
-        Header(1, 1, 10, 16, 0),        // absurd rate
-        Header(1, 1, 44100, 12, 0),     // odd sample size
+        Header(2, 1, 44100, 4, 0),  // ADPCM
+        Header(1, 0, 44100, 16, 0), // no channels
+        Header(1, 1, 10, 16, 0),    // absurd rate
+        Header(1, 1, 44100, 12, 0), // odd sample size
     };
     auto noData = Header(1, 1, 44100, 16, 0);
-    noData.resize(noData.size() - 8);  // the data chunk is missing
+    noData.resize(noData.size() - 8); // the data chunk is missing
     bad.push_back(noData);
     auto shortFormat = Header(1, 1, 44100, 16, 0);
-    shortFormat.resize(40);            // the format chunk is cut
+    shortFormat.resize(40); // the format chunk is cut
     bad.push_back(shortFormat);
-    for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(DecodeWav(bad[i])) << "case " << i;
+    for (size_t i = 0; i < bad.size(); ++i)
+        EXPECT_FALSE(DecodeWav(bad[i])) << "case " << i;
     EXPECT_FALSE(ReadWavFile("/nonexistent/click.wav"));
 }
 

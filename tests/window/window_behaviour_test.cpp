@@ -33,22 +33,21 @@ TEST_F(TWindowTest, AboutBoxShowsTheFifteenLinesEachEndedByCrLf) {
     Click("Label2");
     ASSERT_EQ(Log.Calls, std::vector<std::string>{"ShowInfoBox 关于软件"});
     EXPECT_EQ(Services.LastOwner, static_cast<QWidget*>(Window.get()));
-    EXPECT_EQ(Services.LastText,
-              "Sonavel V6010\r\n"
-              "\r\n"
-              "版权所有 (C) 2006-2026 Sonavel 项目\r\n"
-              "\r\n"
-              "作者姓名：Sonavel 项目组\r\n"
-              "作者信箱：support@sonavel.example.com\r\n"
-              "软件主页：https://sonavel.example.com/\r\n"
-              "客服电话：请见软件主页\r\n"
-              "客服QQ：请见软件主页\r\n"
-              "\r\n"
-              "    Sonavel 是一款真人发音的英语音标学习软件，\r\n"
-              "适合英语初学者和所有希望纠正自己英语发音的人使\r\n"
-              "用。软件由发音规则、重音规则、单元音、双元音和\r\n"
-              "辅音五个部分组成，生动有趣，寓教于乐，也可以用\r\n"
-              "来教孩子学习英语音标。\r\n");
+    EXPECT_EQ(Services.LastText, "Sonavel V6010\r\n"
+                                 "\r\n"
+                                 "版权所有 (C) 2006-2026 Sonavel 项目\r\n"
+                                 "\r\n"
+                                 "作者姓名：Sonavel 项目组\r\n"
+                                 "作者信箱：support@sonavel.example.com\r\n"
+                                 "软件主页：https://sonavel.example.com/\r\n"
+                                 "客服电话：请见软件主页\r\n"
+                                 "客服QQ：请见软件主页\r\n"
+                                 "\r\n"
+                                 "    Sonavel 是一款真人发音的英语音标学习软件，\r\n"
+                                 "适合英语初学者和所有希望纠正自己英语发音的人使\r\n"
+                                 "用。软件由发音规则、重音规则、单元音、双元音和\r\n"
+                                 "辅音五个部分组成，生动有趣，寓教于乐，也可以用\r\n"
+                                 "来教孩子学习英语音标。\r\n");
     EXPECT_EQ(AboutText(), Services.LastText);
 }
 
@@ -56,16 +55,20 @@ TEST(AboutText, ParagraphIsWrappedAtFortySixGbkBytes) {
     const auto& lines = AboutLines();
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[0], "Sonavel V6010");
-    for (size_t empty : {1, 3, 9}) EXPECT_EQ(lines[empty], "");
+    for (size_t empty : {1, 3, 9})
+        EXPECT_EQ(lines[empty], "");
     const char* labels[] = {"作者姓名：", "作者信箱：", "软件主页：", "客服电话：", "客服QQ："};
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(lines[4 + i].rfind(labels[i], 0), 0u) << labels[i];
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(lines[4 + i].rfind(labels[i], 0), 0u) << labels[i];
     EXPECT_EQ(lines[10].rfind("    ", 0), 0u);
     std::string paragraph;
     for (size_t i = 10; i < 15; ++i) {
         const std::string gbk = Gbk(lines[i]);
         ASSERT_FALSE(gbk.empty()) << "line " << i + 1 << " is not GBK";
-        if (i < 14) EXPECT_EQ(gbk.size(), 46u) << "line " << i + 1;
-        else EXPECT_LE(gbk.size(), 46u);
+        if (i < 14)
+            EXPECT_EQ(gbk.size(), 46u) << "line " << i + 1;
+        else
+            EXPECT_LE(gbk.size(), 46u);
         paragraph += lines[i];
     }
     // Nothing in the paragraph names a person: the maker is the project.
@@ -95,7 +98,8 @@ TEST_F(TWindowTest, ProductLinkUnderlinesUnderTheMouseAndOpensThePageOnRelease) 
     EXPECT_TRUE(label3->font().bold());
     EXPECT_FALSE(label3->font().underline());
     EXPECT_TRUE(Log.Calls.empty());
-    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) Click("Label3", button);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton})
+        Click("Label3", button);
     EXPECT_EQ(Log.Calls, (std::vector<std::string>{"OpenWebPage " + std::string(ProductPageUrl),
                                                    "OpenWebPage " + std::string(ProductPageUrl)}));
 }
@@ -197,7 +201,7 @@ TEST(WindowWithPlayer, RealPlayerTakesTheLessonsAndAMissingFileStopsNothing) {
     EXPECT_EQ(flash->geometry(), QRect(137, 0, 535, 443));
     QWidget* im8 = window.findChild<QWidget*>("im8");
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, im8->mapTo(&window, im8->rect().center()));
-    EXPECT_EQ(log.Calls.size(), 1u);  // the cue sound; the rest went to the real player
+    EXPECT_EQ(log.Calls.size(), 1u); // the cue sound; the rest went to the real player
     EXPECT_TRUE(window.findChild<QRadioButton*>("rb5")->isChecked());
     EXPECT_FALSE(window.findChild<QWidget*>("i8")->isHidden());
     const QImage shot = window.grab().toImage();

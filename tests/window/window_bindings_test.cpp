@@ -12,17 +12,17 @@ namespace {
 struct TBinding {
     const char* Control;
     const char* MovieFile;
-    const char* CheckedAfter;  // the group button checked after a left click
-    int Marker;                // 0: none
+    const char* CheckedAfter; // the group button checked after a left click
+    int Marker;               // 0: none
 };
 
 const TBinding Bindings[] = {
-    {"rb1", "pron.swf", "rb1", 0},      {"rb2", "stress.swf", "rb2", 0},    {"im1", "unit1.swf", "rb3", 1},
-    {"rb3", "unit1.swf", "rb3", 1},     {"im2", "unit2.swf", "rb3", 2},     {"im3", "unit3.swf", "rb3", 3},
-    {"im4", "unit4.swf", "rb3", 4},     {"im5", "unit5.swf", "rb4", 5},     {"rb4", "unit5.swf", "rb4", 5},
-    {"im6", "unit6.swf", "rb4", 6},     {"im7", "unit7.swf", "rb5", 7},     {"rb5", "unit7.swf", "rb5", 7},
-    {"im8", "unit8.swf", "rb5", 8},     {"im9", "unit9.swf", "rb5", 9},     {"im10", "unit10.swf", "rb5", 10},
-    {"im11", "unit11.swf", "rb5", 11},  {"im12", "unit12.swf", "rb5", 12},  {"im13", "unit13.swf", "rb5", 13},
+    {"rb1", "pron.swf", "rb1", 0},     {"rb2", "stress.swf", "rb2", 0},   {"im1", "unit1.swf", "rb3", 1},
+    {"rb3", "unit1.swf", "rb3", 1},    {"im2", "unit2.swf", "rb3", 2},    {"im3", "unit3.swf", "rb3", 3},
+    {"im4", "unit4.swf", "rb3", 4},    {"im5", "unit5.swf", "rb4", 5},    {"rb4", "unit5.swf", "rb4", 5},
+    {"im6", "unit6.swf", "rb4", 6},    {"im7", "unit7.swf", "rb5", 7},    {"rb5", "unit7.swf", "rb5", 7},
+    {"im8", "unit8.swf", "rb5", 8},    {"im9", "unit9.swf", "rb5", 9},    {"im10", "unit10.swf", "rb5", 10},
+    {"im11", "unit11.swf", "rb5", 11}, {"im12", "unit12.swf", "rb5", 12}, {"im13", "unit13.swf", "rb5", 13},
 };
 
 TEST_F(TWindowTest, EveryMenuControlOpensItsLessonOnALeftRelease) {
@@ -35,7 +35,7 @@ TEST_F(TWindowTest, EveryMenuControlOpensItsLessonOnALeftRelease) {
         ASSERT_EQ(Count("PlayCueSound"), 1);
         EXPECT_EQ(Log.Calls.front(), "PlayCueSound /opt/sonavel/click.wav");
         EXPECT_EQ(LastMovieFile(), b.MovieFile);
-        EXPECT_EQ(Count("Play"), 2);  // PlayCueSound and Play
+        EXPECT_EQ(Count("Play"), 2); // PlayCueSound and Play
         EXPECT_TRUE(Checked(b.CheckedAfter));
         EXPECT_EQ(VisibleMarkers(), b.Marker ? std::vector<int>{b.Marker} : std::vector<int>{});
     }
@@ -155,10 +155,12 @@ TEST(WindowStart, OpensTheStartLessonOnceWithNoSoundAndRb1Checked) {
         return TPlayerControl{p, p};
     });
     EXPECT_EQ(log.Calls.size(), 4u);
-    EXPECT_EQ(log.Calls, (std::vector<std::string>{"Menu false", "Rewind", "Movie /srv/course/tavo/pron.swf", "Play"}));
+    EXPECT_EQ(log.Calls,
+              (std::vector<std::string>{"Menu false", "Rewind", "Movie /srv/course/tavo/pron.swf", "Play"}));
     auto* rb1 = window.findChild<QRadioButton*>("rb1");
     EXPECT_TRUE(rb1->isChecked());
-    for (int k = 1; k <= 13; ++k) EXPECT_TRUE(window.findChild<QWidget*>(QString("i%1").arg(k))->isHidden());
+    for (int k = 1; k <= 13; ++k)
+        EXPECT_TRUE(window.findChild<QWidget*>(QString("i%1").arg(k))->isHidden());
 }
 
 } // namespace

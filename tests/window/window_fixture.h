@@ -20,10 +20,13 @@ TSonavelApplication& TestApp();
 // The player's widget: records the calls and every mouse press that reaches it.
 class TRecordingPlayerWidget : public QWidget, public TRecordingPlayer {
 public:
-    TRecordingPlayerWidget(QWidget* parent, TCallLog& log) : QWidget(parent), TRecordingPlayer(log), FLog(log) {}
+    TRecordingPlayerWidget(QWidget* parent, TCallLog& log)
+        : QWidget(parent), TRecordingPlayer(log), FLog(log) {}
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override { FLog.Calls.push_back("player press " + std::to_string(int(e->button()))); }
+    void mousePressEvent(QMouseEvent* e) override {
+        FLog.Calls.push_back("player press " + std::to_string(int(e->button())));
+    }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         FLog.Calls.push_back("player double-click " + std::to_string(int(e->button())));
     }
@@ -82,7 +85,8 @@ struct TWindowTest : ::testing::Test {
     }
     int Count(const std::string& prefix) const {
         int n = 0;
-        for (const auto& c : Log.Calls) n += c.rfind(prefix, 0) == 0;
+        for (const auto& c : Log.Calls)
+            n += c.rfind(prefix, 0) == 0;
         return n;
     }
 };

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "/";
-    const bool ok = Write(folder + "click.wav", sonavel::ClickSound()) && Write(folder + "Dead.wav", sonavel::ClosingChime());
+    const bool ok = Write(folder + "click.wav", sonavel::ClickSound()) &&
+                    Write(folder + "Dead.wav", sonavel::ClosingChime());
     return ok ? 0 : 1;
 }
