@@ -109,6 +109,12 @@ void TButtonObject::Fire(uint16_t conditions, uint32_t clipEvent) {
     if (clipEvent) Stage().Scripts().ClipEvent(*this, clipEvent);
 }
 
+// 0 OverUpToIdle, 1 IdleToOverUp, 2 OverUpToOverDown, 3 OverDownToOverUp.
+void TButtonObject::PlaySound(int transition) {
+    const auto& entry = FButton->Sounds().Sounds[transition];
+    if (entry.SoundId) Stage().Sounds().ButtonSound(*this, entry.SoundId, entry.Info);
+}
+
 void TButtonObject::MouseEvent(TMouseEventKind kind) {
     if (!FEnabled) return;
     bool menu = TrackAsMenu();
@@ -116,18 +122,22 @@ void TButtonObject::MouseEvent(TMouseEventKind kind) {
     case TMouseEventKind::meRollOver:
         SetVisual(TButtonVisual::bvOver);
         Fire(swf::bcIdleToOverUp, swf::ceRollOver);
+        PlaySound(1);
         break;
     case TMouseEventKind::meRollOut:
         SetVisual(TButtonVisual::bvUp);
         Fire(swf::bcOverUpToIdle, swf::ceRollOut);
+        PlaySound(0);
         break;
     case TMouseEventKind::mePress:
         SetVisual(TButtonVisual::bvDown);
         Fire(swf::bcOverUpToOverDown, swf::cePress);
+        PlaySound(2);
         break;
     case TMouseEventKind::meRelease:
         SetVisual(TButtonVisual::bvOver);
         Fire(swf::bcOverDownToOverUp, swf::ceRelease);
+        PlaySound(3);
         break;
     case TMouseEventKind::meReleaseOutside:
         SetVisual(TButtonVisual::bvUp);

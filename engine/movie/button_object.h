@@ -9,6 +9,7 @@
 #include "engine/movie/character.h"
 #include "engine/movie/display_object.h"
 #include "engine/swf/button_tags.h"
+#include "engine/swf/sound_tags.h"
 
 namespace sonavel::movie {
 
@@ -22,9 +23,14 @@ public:
     const swf::TButtonDefinition& Definition() const { return FDefinition; }
     // DefineButtonCxform: one colour transform for every record (DefineButton 1 has none of its own).
     void SetColorTransform(const TColorTransform& c);
+    // DefineButtonSound: the sounds of the four transitions (OverUpToIdle, IdleToOverUp,
+    // OverUpToOverDown, OverDownToOverUp).
+    void SetSounds(const swf::TDefineButtonSound& sounds) { FSounds = sounds; }
+    const swf::TDefineButtonSound& Sounds() const { return FSounds; }
 
 private:
     swf::TButtonDefinition FDefinition;
+    swf::TDefineButtonSound FSounds;
 };
 
 enum class TButtonVisual : uint8_t { bvUp, bvOver, bvDown };
@@ -56,6 +62,7 @@ protected:
 private:
     void SetVisual(TButtonVisual v);
     void Fire(uint16_t conditions, uint32_t clipEvent);
+    void PlaySound(int transition);
     std::shared_ptr<TDisplayObject> Make(const swf::TButtonRecord& rec);
 
     std::shared_ptr<const TButtonCharacter> FButton;

@@ -21,7 +21,7 @@ private:
     swf::TDefineSound FSound;
 };
 
-// DefineSound. (DefineButtonSound belongs to the button family: swf::ParseDefineButtonSound.)
+// DefineSound, and DefineButtonSound (kept on the button character it names).
 void RegisterSoundDefinitions(TDefinitionRegistry& registry);
 
 } // namespace sonavel::movie

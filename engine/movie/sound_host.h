@@ -7,10 +7,12 @@
 #include <optional>
 
 #include "engine/movie/timeline.h"
+#include "engine/swf/sound_tags.h"
 
 namespace sonavel::movie {
 
 class TMovieClip;
+class TDisplayObject;
 
 class TSoundHost {
 public:
@@ -28,6 +30,9 @@ public:
     virtual void ClipStopped(TMovieClip& clip) {}
     // `clip` leaves the display list; its stream sound stops. Event sounds play on.
     virtual void ClipRemoved(TMovieClip& clip) {}
+    // A button went through a transition that has a sound (DefineButtonSound): library sound
+    // `soundId` of the button's movie starts with `info`.
+    virtual void ButtonSound(TDisplayObject& button, uint16_t soundId, const swf::TSoundInfo& info) {}
     // The whole movie is being replaced or rewound: everything stops.
     virtual void StopAll() {}
     // While a stream sound leads the main timeline: how many frames the timeline is ahead of

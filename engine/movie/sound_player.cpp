@@ -1,5 +1,6 @@
 #include "engine/movie/sound_player.h"
 
+#include "engine/movie/display_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/sound_character.h"
 #include "engine/movie/stage.h"
@@ -46,6 +47,11 @@ uint32_t TSoundPlayer::PlayLibrarySound(TStage& stage, uint16_t soundId, const s
         return 0;
     }
     return FSystem.PlayEventSound(character.get(), sound, info, owner ? owner : (FGeneration << 32), delayFrames);
+}
+
+// A button's sound belongs to the movie, not to the button: it plays on when the button goes.
+void TSoundPlayer::ButtonSound(TDisplayObject& button, uint16_t soundId, const swf::TSoundInfo& info) {
+    PlayLibrarySound(button.Stage(), soundId, info);
 }
 
 void TSoundPlayer::StopLibrarySound(TStage& stage, uint16_t soundId) {

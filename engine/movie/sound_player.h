@@ -28,6 +28,7 @@ public:
     void ClipStopped(TMovieClip& clip) override;
     void ClipRemoved(TMovieClip& clip) override;
     void StopAll() override;
+    void ButtonSound(TDisplayObject& button, uint16_t soundId, const swf::TSoundInfo& info) override;
 
     // Starts library sound `soundId` of `stage`'s movie with `info`, owned by `owner` (0:
     // the movie), heard after `delayFrames` (44.1 kHz). Returns the instance, 0 when nothing plays.
