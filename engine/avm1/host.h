@@ -48,6 +48,13 @@ public:
     virtual int Level() const { return -1; }     // N for _levelN roots, else -1
     virtual std::string Name() const { return ""; }
 
+    // Properties of the object's own kind (a text field's text, a button's enabled); false when
+    // the name is not one of them.
+    virtual bool GetNamedProperty(std::string_view /*name*/, TValue& /*out*/) { return false; }
+    virtual bool SetNamedProperty(std::string_view /*name*/, const TValue& /*value*/) { return false; }
+    // Methods of the object's own kind (TextField.getTextFormat...); false when not one of them.
+    virtual bool CallNamed(std::string_view /*name*/, std::vector<TValue>& /*args*/, TValue& /*result*/) { return false; }
+
     // Display properties by index; Get returns undefined for what the clip lacks.
     virtual TValue GetProperty(TClipProperty /*p*/) { return TValue(); }
     virtual void SetProperty(TClipProperty /*p*/, double /*number*/, const TValue& /*raw*/) {}

@@ -60,6 +60,7 @@ void TVm::InstallBuiltins() {
     InstallMovieClip(*this);
     InstallInput(*this);
     InstallGeom(*this);
+    InstallText(*this);
 }
 
 const TValue& TVm::Arg(const std::vector<TValue>& args, size_t i) {
@@ -296,6 +297,7 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
             if (own->Virtual) return own->Getter ? Call(own->Getter, obj, {}) : TValue();
             return own->Value;
         }
+        if (TValue named; obj->Clip->GetNamedProperty(name, named)) return named;
         if (IClip* child = obj->Clip->ChildByName(name, CaseSensitive())) return child->Object();
         int idx = ClipPropertyIndex(name);
         if (idx >= 0) return obj->Clip->GetProperty(TClipProperty(idx));
@@ -357,6 +359,7 @@ void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
         }
     }
     if (obj->Class() == TObjectClass::ocClip && obj->Clip && !obj->FindOwn(name)) {
+        if (obj->Clip->SetNamedProperty(name, value)) return;
         int idx = ClipPropertyIndex(name);
         if (idx >= 0) {
             if (idx == cpName) obj->Clip->SetName(ToString(value));

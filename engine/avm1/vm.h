@@ -226,5 +226,6 @@ void InstallMovieClip(TVm& vm);
 void InstallInput(TVm& vm);     // Key, Mouse, Stage, Selection
 void InstallGeom(TVm& vm);      // flash.geom, Color
 void InstallAsBroadcaster(TVm& vm);
+void InstallText(TVm& vm);      // TextField, TextFormat
 
 } // namespace sonavel::avm1

@@ -46,6 +46,10 @@ public:
     IClip* ChildByName(std::string_view name, bool caseSensitive) override;
     int Level() const override;
     std::string Name() const override;
+    bool GetNamedProperty(std::string_view name, avm1::TValue& out) override;
+    bool SetNamedProperty(std::string_view name, const avm1::TValue& value) override;
+    bool CallNamed(std::string_view name, std::vector<avm1::TValue>& args, avm1::TValue& result) override;
+    IClip* CreateTextField(const std::string& name, int32_t depth, double x, double y, double w, double h) override;
     avm1::TValue GetProperty(avm1::TClipProperty p) override;
     void SetProperty(avm1::TClipProperty p, double number, const avm1::TValue& raw) override;
     void SetName(const std::string& name) override;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/base/diagnostics.h"
+#include "engine/movie/edit_text_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
 #include "engine/player/avm1_bridge.h"
@@ -197,6 +198,15 @@ void TClipAdapter::SetProperty(avm1::TClipProperty p, double v, const TValue& ra
     case avm1::cpWidth:
     case avm1::cpHeight: {
         if (!std::isfinite(v) || v < 0) return;
+        if (o->Kind() == movie::TDisplayKind::dkEditText) {
+            auto* field = static_cast<movie::TEditTextObject*>(o);
+            TBounds lb = o->LocalBounds();
+            double w = lb.Valid() ? lb.XMax - lb.XMin : 0, h = lb.Valid() ? lb.YMax - lb.YMin : 0;
+            if (p == avm1::cpWidth) w = v * kTwips;
+            else h = v * kTwips;
+            field->SetFieldSize(w, h);
+            return;
+        }
         TBounds local = o->LocalBounds();
         if (!local.Valid()) return;
         ensureCache();

@@ -1,0 +1,257 @@
+// TClipAdapter for text fields: TextField's properties and methods over the field's model, and
+// TextFormat objects to and from the text engine's formats.
+
+#include <cmath>
+
+#include "engine/movie/edit_text_object.h"
+#include "engine/movie/movie_clip.h"
+#include "engine/movie/stage.h"
+#include "engine/player/avm1_bridge.h"
+
+namespace sonavel::player {
+
+using avm1::TValue;
+
+namespace {
+
+movie::TEditTextObject* Field(movie::TDisplayObject* o) {
+    return o && o->Kind() == movie::TDisplayKind::dkEditText ? static_cast<movie::TEditTextObject*>(o) : nullptr;
+}
+
+uint32_t Rgb(TRgba c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; }
+TRgba FromRgb(uint32_t v) { return TRgba{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255}; }
+
+const char* AlignName(text::TTextAlign a) {
+    switch (a) {
+    case text::TTextAlign::taRight: return "right";
+    case text::TTextAlign::taCenter: return "center";
+    case text::TTextAlign::taJustify: return "justify";
+    default: return "left";
+    }
+}
+
+TValue FormatObject(avm1::TVm& vm, const text::TTextFormat& f) {
+    TValue ctor = vm.GetMember(vm.Global, "TextFormat");
+    TValue o = vm.Construct(ctor, {});
+    avm1::TObject* obj = o.Object();
+    if (!obj) return TValue();
+    auto put = [&](const char* n, const TValue& v) { vm.SetMember(obj, n, v); };
+    if (f.Font) put("font", *f.Font);
+    if (f.Size) put("size", *f.Size);
+    if (f.Color) put("color", double(Rgb(*f.Color)));
+    if (f.Bold) put("bold", *f.Bold);
+    if (f.Italic) put("italic", *f.Italic);
+    if (f.Underline) put("underline", *f.Underline);
+    if (f.Url) put("url", *f.Url);
+    if (f.Target) put("target", *f.Target);
+    if (f.Align) put("align", AlignName(*f.Align));
+    if (f.LeftMargin) put("leftMargin", *f.LeftMargin);
+    if (f.RightMargin) put("rightMargin", *f.RightMargin);
+    if (f.Indent) put("indent", *f.Indent);
+    if (f.BlockIndent) put("blockIndent", *f.BlockIndent);
+    if (f.Leading) put("leading", *f.Leading);
+    if (f.Bullet) put("bullet", *f.Bullet);
+    if (f.LetterSpacing) put("letterSpacing", *f.LetterSpacing);
+    if (f.Kerning) put("kerning", *f.Kerning);
+    if (f.TabStops) {
+        std::vector<TValue> stops;
+        for (double s : *f.TabStops) stops.push_back(s);
+        put("tabStops", vm.NewArray(stops));
+    }
+    return o;
+}
+
+text::TTextFormat FormatFrom(avm1::TVm& vm, avm1::TObject* o) {
+    text::TTextFormat f;
+    if (!o) return f;
+    auto get = [&](const char* n) { return vm.GetMember(o, n); };
+    auto num = [&](const char* n, std::optional<double>& out) {
+        TValue v = get(n);
+        if (!v.IsNullish()) out = vm.ToNumber(v);
+    };
+    auto flag = [&](const char* n, std::optional<bool>& out) {
+        TValue v = get(n);
+        if (!v.IsNullish()) out = vm.ToBoolean(v);
+    };
+    auto str = [&](const char* n, std::optional<std::string>& out) {
+        TValue v = get(n);
+        if (!v.IsNullish()) out = vm.ToString(v);
+    };
+    str("font", f.Font);
+    num("size", f.Size);
+    if (TValue c = get("color"); !c.IsNullish()) f.Color = FromRgb(avm1::ToUint32(vm.ToNumber(c)));
+    flag("bold", f.Bold);
+    flag("italic", f.Italic);
+    flag("underline", f.Underline);
+    str("url", f.Url);
+    str("target", f.Target);
+    if (TValue al = get("align"); !al.IsNullish()) {
+        std::string s = vm.ToString(al);
+        if (s == "left") f.Align = text::TTextAlign::taLeft;
+        else if (s == "right") f.Align = text::TTextAlign::taRight;
+        else if (s == "center") f.Align = text::TTextAlign::taCenter;
+        else if (s == "justify") f.Align = text::TTextAlign::taJustify;
+    }
+    num("leftMargin", f.LeftMargin);
+    num("rightMargin", f.RightMargin);
+    num("indent", f.Indent);
+    num("blockIndent", f.BlockIndent);
+    num("leading", f.Leading);
+    flag("bullet", f.Bullet);
+    num("letterSpacing", f.LetterSpacing);
+    flag("kerning", f.Kerning);
+    return f;
+}
+
+const char* AutoSizeName(text::TAutoSize a) {
+    switch (a) {
+    case text::TAutoSize::asLeft: return "left";
+    case text::TAutoSize::asCenter: return "center";
+    case text::TAutoSize::asRight: return "right";
+    default: return "none";
+    }
+}
+
+} // namespace
+
+bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
+    movie::TEditTextObject* f = Field(Get());
+    if (!f) return false;
+    text::TEditTextModel& m = f->Model();
+    auto nullIfEmpty = [](const std::string& s) { return s.empty() ? TValue::Null() : TValue(s); };
+    if (name == "text") out = f->Text();
+    else if (name == "htmlText") out = m.Html() ? f->HtmlText() : f->Text();
+    else if (name == "html") out = m.Html();
+    else if (name == "length") out = double(m.Length());
+    else if (name == "textWidth") out = std::round(f->TextWidthPixels());
+    else if (name == "textHeight") out = std::round(f->TextHeightPixels());
+    else if (name == "multiline") out = m.Multiline();
+    else if (name == "wordWrap") out = m.WordWrap();
+    else if (name == "password") out = m.Password();
+    else if (name == "type") out = m.Editable() ? "input" : "dynamic";
+    else if (name == "selectable") out = m.Selectable();
+    else if (name == "embedFonts") out = m.EmbedFonts();
+    else if (name == "condenseWhite") out = m.CondenseWhite();
+    else if (name == "maxChars") out = m.MaxChars() ? TValue(double(*m.MaxChars())) : TValue::Null();
+    else if (name == "restrict") out = nullIfEmpty(m.Restrict());
+    else if (name == "autoSize") out = AutoSizeName(m.AutoSize());
+    else if (name == "border") out = m.Border();
+    else if (name == "borderColor") out = double(Rgb(m.BorderColor()));
+    else if (name == "background") out = m.Background();
+    else if (name == "backgroundColor") out = double(Rgb(m.BackgroundColor()));
+    else if (name == "textColor") out = double(Rgb(m.TextColor()));
+    else if (name == "variable") out = nullIfEmpty(m.VariableName());
+    else if (name == "scroll") out = double(m.Scroll());
+    else if (name == "maxscroll") out = double(m.MaxScroll());
+    else if (name == "bottomScroll") out = double(m.BottomScroll());
+    else if (name == "hscroll") out = std::round(m.HScroll() / 20);
+    else if (name == "maxhscroll") out = std::round(m.MaxHScroll() / 20);
+    else return false;
+    return true;
+}
+
+bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
+    movie::TEditTextObject* f = Field(Get());
+    if (!f) return false;
+    avm1::TVm& vm = FBridge.Vm();
+    text::TEditTextModel& m = f->Model();
+    auto b = [&] { return vm.ToBoolean(v); };
+    if (name == "text") f->SetText(vm.ToString(v));
+    else if (name == "htmlText") {
+        if (m.Html()) f->SetHtmlText(vm.ToString(v));
+        else f->SetText(vm.ToString(v));
+    } else if (name == "html") m.SetHtml(b());
+    else if (name == "multiline") m.SetMultiline(b());
+    else if (name == "wordWrap") m.SetWordWrap(b());
+    else if (name == "password") m.SetPassword(b());
+    else if (name == "type") {
+        std::string t = vm.ToString(v);
+        if (t == "input") m.SetEditable(true);
+        else if (t == "dynamic") m.SetEditable(false);
+    } else if (name == "selectable") m.SetSelectable(b());
+    else if (name == "embedFonts") m.SetEmbedFonts(b());
+    else if (name == "condenseWhite") m.SetCondenseWhite(b());
+    else if (name == "maxChars") {
+        double n = vm.ToNumber(v);
+        if (v.IsNullish() || !(n > 0)) m.SetMaxChars(std::nullopt);
+        else m.SetMaxChars(uint16_t(std::min(n, 65535.0)));
+    } else if (name == "restrict") m.SetRestrict(v.IsNullish() ? std::string() : vm.ToString(v));
+    else if (name == "autoSize") {
+        text::TAutoSize a = text::TAutoSize::asNone;
+        if (v.IsBoolean()) a = v.Bool() ? text::TAutoSize::asLeft : text::TAutoSize::asNone;
+        else {
+            std::string s = vm.ToString(v);
+            if (s == "left") a = text::TAutoSize::asLeft;
+            else if (s == "center") a = text::TAutoSize::asCenter;
+            else if (s == "right") a = text::TAutoSize::asRight;
+        }
+        m.SetAutoSize(a);
+    } else if (name == "border") m.SetBorder(b());
+    else if (name == "borderColor") m.SetBorderColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
+    else if (name == "background") m.SetBackground(b());
+    else if (name == "backgroundColor") m.SetBackgroundColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
+    else if (name == "textColor") m.SetTextColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
+    else if (name == "variable") m.SetVariableName(v.IsNullish() ? std::string() : vm.ToString(v));
+    else if (name == "scroll") m.SetScroll(int(vm.ToNumber(v)));
+    else if (name == "hscroll") m.SetHScroll(vm.ToNumber(v) * 20);
+    else if (name == "length" || name == "textWidth" || name == "textHeight" || name == "maxscroll" ||
+             name == "bottomScroll" || name == "maxhscroll")
+        ; // read-only
+    else return false;
+    return true;
+}
+
+bool TClipAdapter::CallNamed(std::string_view name, std::vector<TValue>& a, TValue& result) {
+    movie::TEditTextObject* f = Field(Get());
+    if (!f) return false;
+    avm1::TVm& vm = FBridge.Vm();
+    text::TEditTextModel& m = f->Model();
+    size_t len = m.Length();
+    auto index = [&](size_t i, size_t fallback) -> size_t {
+        if (i >= a.size() || a[i].IsUndefined()) return fallback;
+        double d = vm.ToNumber(a[i]);
+        if (!(d >= 0)) return fallback;
+        return std::min<size_t>(size_t(d), len);
+    };
+    if (name == "getTextFormat") {
+        size_t begin = index(0, 0), end = a.size() >= 2 ? index(1, len) : (a.empty() ? len : std::min(begin + 1, len));
+        result = FormatObject(vm, m.GetTextFormat(begin, end));
+    } else if (name == "setTextFormat") {
+        if (a.empty()) return true;
+        avm1::TObject* fo = a.back().Object();
+        if (!fo) return true;
+        text::TTextFormat tf = FormatFrom(vm, fo);
+        if (a.size() == 1) m.SetTextFormat(tf);
+        else if (a.size() == 2) {
+            size_t i = index(0, 0);
+            m.SetTextFormat(i, std::min(i + 1, len), tf);
+        } else {
+            m.SetTextFormat(index(0, 0), index(1, len), tf);
+        }
+    } else if (name == "getNewTextFormat") {
+        result = FormatObject(vm, m.NewTextFormat());
+    } else if (name == "setNewTextFormat") {
+        if (!a.empty() && a[0].Object()) m.SetNewTextFormat(FormatFrom(vm, a[0].Object()));
+    } else if (name == "replaceSel") {
+        m.ReplaceSelection(a.empty() ? std::string() : vm.ToString(a[0]));
+    } else if (name == "replaceText") {
+        if (a.size() >= 3) m.ReplaceText(index(0, 0), index(1, len), vm.ToString(a[2]));
+    } else if (name == "removeTextField") {
+        Remove();
+    } else if (name == "getDepth") {
+        result = double(Depth());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+avm1::IClip* TClipAdapter::CreateTextField(const std::string& name, int32_t depth, double x, double y, double w, double h) {
+    auto& stage = FBridge.Stage();
+    TBounds bounds{0, 0, std::max(0.0, w) * 20, std::max(0.0, h) * 20};
+    auto field = std::make_shared<movie::TEditTextObject>(stage, nullptr, bounds);
+    field->SetMatrix(TMatrix::Translate(x * 20, y * 20));
+    return Place(field, name, depth, nullptr);
+}
+
+} // namespace sonavel::player
