@@ -397,10 +397,12 @@ void TMovieClip::RunFrame() {
         if (FCurrentFrame < TotalFrames()) {
             ++FCurrentFrame;
             EnterFrame(false);
-        } else {
+        } else if (!IsRoot() || FTimeline->DeclaredFrames <= TotalFrames()) {
             // Looping is a jump back to frame 1, keeping what frame 1 has too.
             GotoInternal(1, false);
         }
+        // Otherwise the header promises frames the file does not hold: like a movie still
+        // loading, the main timeline waits on its last frame instead of looping.
     }
     // Children that were there before this frame advance; new ones entered their first frame.
     for (const auto& child : before)

@@ -41,6 +41,8 @@ public:
     uint16_t CurrentFrame() const { return FCurrentFrame; }
     uint16_t TotalFrames() const { return FTimeline->FrameCount(); }
     uint16_t FramesLoaded() const { return TotalFrames(); }
+    // The frame count the file states (header or DefineSprite); may differ from the frames there.
+    uint16_t DeclaredFrames() const { return FTimeline->DeclaredFrames; }
     const TTimeline& Timeline() const { return *FTimeline; }
     // The label of the current frame or the last one before it, if any.
     std::optional<std::string> CurrentLabel() const;

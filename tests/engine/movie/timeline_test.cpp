@@ -178,6 +178,25 @@ TEST(Timeline, LabelsAndStepping) {
     EXPECT_EQ(s.Root().CurrentFrame(), 5);
 }
 
+TEST(Timeline, AMainTimelineShortOfItsDeclaredFramesWaitsInsteadOfLooping) {
+    for (uint16_t declared : {uint16_t(2), uint16_t(5)}) {
+        sw::TSwfWriter w(8, 100, 100, 10);
+        w.SetFrameCount(declared);
+        w.Add(Marker(1));
+        w.ShowFrame();
+        w.Add(Marker(2));
+        w.ShowFrame();
+        TRecordingScripts scripts;
+        TLoaded l = LoadBytes(w.Finish(), &scripts);
+        TStage& s = *l.Stage;
+        s.Start();
+        for (int i = 0; i < 4; ++i) s.AdvanceFrame();
+        EXPECT_EQ(s.Root().DeclaredFrames(), declared);
+        // Two frames there: with a count of 2 the movie loops; with 5 it waits for the rest.
+        EXPECT_EQ(scripts.Frames, declared == 2 ? std::vector<int>{1, 2, 1, 2, 1} : std::vector<int>{1, 2}) << declared;
+    }
+}
+
 TEST(Timeline, SpritesPlayTheirOwnTimelines) {
     sw::TSwfWriter w(8, 100, 100, 10);
     w.Add(Square(1, 0xff0000));
