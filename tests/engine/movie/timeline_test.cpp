@@ -193,7 +193,8 @@ TEST(Timeline, AMainTimelineShortOfItsDeclaredFramesWaitsInsteadOfLooping) {
         for (int i = 0; i < 4; ++i) s.AdvanceFrame();
         EXPECT_EQ(s.Root().DeclaredFrames(), declared);
         // Two frames there: with a count of 2 the movie loops; with 5 it waits for the rest.
-        EXPECT_EQ(scripts.Frames, declared == 2 ? std::vector<int>{1, 2, 1, 2, 1} : std::vector<int>{1, 2}) << declared;
+        std::vector<int> expected = declared == 2 ? std::vector<int>{1, 2, 1, 2, 1} : std::vector<int>{1, 2};
+        EXPECT_EQ(scripts.Frames, expected) << declared;
     }
 }
 
