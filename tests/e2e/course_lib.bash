@@ -104,7 +104,12 @@ visible_markers() {
   for k in $(seq 13); do [ "$(marker_pixel "$s" "$k")" = "000000" ] && out="$out $k"; done
   echo "${out# }"
 }
-click_at() { xdotool mousemove --window "$WID" "$1" "$2" click "${3:-1}"; }
+# Clicks, then parks the mouse over the bottom bar's empty end, so that no radio button is drawn
+# hovered when the indicators are compared.
+click_at() {
+  xdotool mousemove --window "$WID" "$1" "$2" click "${3:-1}"
+  xdotool mousemove --window "$WID" 660 455
+}
 # The centres of the menu images in window coordinates.
 IM_X=(0 75 75 74 74 74 74 74 74 74 74 74 74 74)
 IM_Y=(0 110 131 153 174 218 239 281 302 323 344 365 386 407)
