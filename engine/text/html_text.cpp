@@ -167,36 +167,23 @@ private:
     };
 
     void Emit(std::u32string_view text) {
-        if (text.empty()) return;
-        FlushBreak();
-        FOut.Append(text, FFormat);
+        if (!text.empty()) FOut.Append(text, FFormat);
     }
 
-    void FlushBreak() {
-        if (!FPendingBreak) return;
-        FPendingBreak = false;
-        if (FOptions.Multiline) FOut.Append(U"\r", FBreakFormat);
-    }
-
-    // A block starts: the paragraph before it ends here.
-    void StartBlock() {
-        if (FPendingBreak) {
-            FlushBreak();
-            return;
-        }
-        if (!FOut.Empty() && FOut.Text().back() != U'\r' && FOptions.Multiline) FOut.Append(U"\r", FFormat);
-    }
-
+    // A paragraph ends at a closing block tag (multiline fields only). The break takes the
+    // format of the character before it, so it joins that run.
     void EndBlock() {
-        if (FOut.Empty() && !FPendingBreak) return;
-        FPendingBreak = true;
-        FBreakFormat = FFormat;
+        if (!FOptions.Multiline) return;
+        const TCharFormat& f = FOut.Empty() ? FFormat : FOut.FormatAt(FOut.Length() - 1);
+        TCharFormat copy = f;
+        FOut.Append(U"\r", copy);
     }
 
     void Text(std::string_view raw) {
         if (raw.empty()) return;
         std::u32string t = DecodeEntities(raw), out;
-        for (char32_t c : t) {
+        for (size_t i = 0; i < t.size(); ++i) {
+            char32_t c = t[i];
             if (FOptions.CondenseWhite) {
                 bool space = c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
                 if (space) {
@@ -207,10 +194,10 @@ private:
                     continue;
                 }
                 out.push_back(c);
-            } else if (c == U'\n' || c == U'\r') {
-                // Newlines in the source break lines, as in Flash Player.
-                if (c == U'\n' && !out.empty() && out.back() == U'\r') continue;
-                out.push_back(FOptions.Multiline ? U'\r' : U' ');
+            } else if (c == U'\r' || c == U'\n') {
+                // Newlines in the source break lines, in single-line fields too.
+                if (c == U'\r' && i + 1 < t.size() && t[i + 1] == U'\n') ++i;
+                out.push_back(U'\r');
             } else {
                 out.push_back(c);
             }
@@ -233,7 +220,6 @@ private:
             return it == tag.Attributes.end() ? nullptr : &it->second;
         };
         if (n == "br" || n == "sbr") {
-            FlushBreak();
             if (FOptions.Multiline) FOut.Append(U"\r", FFormat);
             return;
         }
@@ -300,7 +286,6 @@ private:
             ApplyStyle(n, open); // a tag of the style sheet's own
         }
         if (auto* c = attr("class")) ApplyStyle("." + *c, open);
-        if (open.Block) StartBlock();
         if (tag.SelfClosing) {
             if (open.Block) EndBlock();
             FFormat = open.Saved;
@@ -322,9 +307,8 @@ private:
 
     const THtmlOptions& FOptions;
     TFormattedText& FOut;
-    TCharFormat FFormat, FBreakFormat;
+    TCharFormat FFormat;
     std::vector<TOpen> FStack;
-    bool FPendingBreak = false;
 };
 
 std::string Num(double twips) {
@@ -368,62 +352,80 @@ std::string EscapeHtml(std::u32string_view text) {
     return Utf32ToUtf8(out);
 }
 
+namespace {
+
+std::string Hex(TRgba c) {
+    char b[8];
+    std::snprintf(b, sizeof b, "#%02X%02X%02X", c.R, c.G, c.B);
+    return b;
+}
+
+// The FONT attributes of `f`, all of them, or only those differing from `base`.
+std::string FontAttributes(const TCharFormat& f, const TCharFormat* base) {
+    std::string a;
+    if (!base || f.Font != base->Font) a += " FACE=\"" + EscapeHtml(Utf8ToUtf32(f.Font)) + "\"";
+    if (!base || f.Size != base->Size) a += " SIZE=\"" + Num(f.Size) + "\"";
+    if (!base || !(f.Color == base->Color)) a += " COLOR=\"" + Hex(f.Color) + "\"";
+    if (!base || f.LetterSpacing != base->LetterSpacing) a += " LETTERSPACING=\"" + Num(f.LetterSpacing) + "\"";
+    if (!base || f.Kerning != base->Kerning) a += std::string(" KERNING=\"") + (f.Kerning ? "1" : "0") + "\"";
+    return a;
+}
+
+bool SameRun(const TCharFormat& a, const TCharFormat& b) {
+    return a.Font == b.Font && a.Size == b.Size && a.Color == b.Color && a.LetterSpacing == b.LetterSpacing &&
+           a.Kerning == b.Kerning && a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline &&
+           a.Url == b.Url && a.Target == b.Target;
+}
+
+} // namespace
+
 std::string ToHtml(const TFormattedText& text) {
     std::string html;
     const std::u32string& t = text.Text();
-    size_t start = 0;
-    do {
+    // Paragraphs end with their '\r'; a final '\r' opens no further paragraph.
+    for (size_t start = 0; start < t.size();) {
         size_t end = start;
         while (end < t.size() && t[end] != U'\r') ++end;
-        const TCharFormat& pf = start < t.size() ? text.FormatAt(start) : text.DefaultFormat();
-        bool tf = pf.LeftMargin != 0 || pf.RightMargin != 0 || pf.Indent != 0 || pf.BlockIndent != 0 ||
-                  pf.Leading != 0 || !pf.TabStops.empty();
-        if (tf) {
-            html += "<TEXTFORMAT";
-            if (pf.LeftMargin) html += " LEFTMARGIN=\"" + Num(pf.LeftMargin) + "\"";
-            if (pf.RightMargin) html += " RIGHTMARGIN=\"" + Num(pf.RightMargin) + "\"";
-            if (pf.Indent) html += " INDENT=\"" + Num(pf.Indent) + "\"";
-            if (pf.BlockIndent) html += " BLOCKINDENT=\"" + Num(pf.BlockIndent) + "\"";
-            if (pf.Leading) html += " LEADING=\"" + Num(pf.Leading) + "\"";
-            if (!pf.TabStops.empty()) {
-                html += " TABSTOPS=\"";
-                for (size_t k = 0; k < pf.TabStops.size(); ++k) html += (k ? "," : "") + Num(pf.TabStops[k]);
-                html += "\"";
-            }
-            html += ">";
+        size_t stop = end < t.size() ? end + 1 : end; // past the break
+        const TCharFormat& pf = text.FormatAt(start);
+        std::string tf;
+        if (pf.LeftMargin) tf += " LEFTMARGIN=\"" + Num(pf.LeftMargin) + "\"";
+        if (pf.RightMargin) tf += " RIGHTMARGIN=\"" + Num(pf.RightMargin) + "\"";
+        if (pf.Indent) tf += " INDENT=\"" + Num(pf.Indent) + "\"";
+        if (pf.BlockIndent) tf += " BLOCKINDENT=\"" + Num(pf.BlockIndent) + "\"";
+        if (pf.Leading) tf += " LEADING=\"" + Num(pf.Leading) + "\"";
+        if (!pf.TabStops.empty()) {
+            tf += " TABSTOPS=\"";
+            for (size_t k = 0; k < pf.TabStops.size(); ++k) tf += (k ? "," : "") + Num(pf.TabStops[k]);
+            tf += "\"";
         }
+        if (!tf.empty()) html += "<TEXTFORMAT" + tf + ">";
         html += pf.Bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignName(pf.Align) + "\">";
-        size_t i = start;
-        if (i == end) {
-            // An empty paragraph still carries its font.
-            char color[8];
-            std::snprintf(color, sizeof color, "%02X%02X%02X", pf.Color.R, pf.Color.G, pf.Color.B);
-            html += "<FONT FACE=\"" + EscapeHtml(Utf8ToUtf32(pf.Font)) + "\" SIZE=\"" + Num(pf.Size) +
-                    "\" COLOR=\"#" + color + "\" LETTERSPACING=\"" + Num(pf.LetterSpacing) + "\" KERNING=\"" +
-                    (pf.Kerning ? "1" : "0") + "\"></FONT>";
-        }
-        while (i < end) {
+        html += "<FONT" + FontAttributes(pf, nullptr) + ">";
+        // Runs of one look; the paragraph's break belongs to the run it shares a format with,
+        // and shows as an empty run when it has a look of its own.
+        for (size_t i = start; i < stop;) {
             const TCharFormat& f = text.FormatAt(i);
             size_t j = i + 1;
-            while (j < end && text.FormatAt(j) == f) ++j;
-            char color[8];
-            std::snprintf(color, sizeof color, "%02X%02X%02X", f.Color.R, f.Color.G, f.Color.B);
-            std::string run = EscapeHtml(std::u32string_view(t).substr(i, j - i));
+            while (j < stop && SameRun(text.FormatAt(j), f)) ++j;
+            size_t textEnd = std::min(j, end);
+            std::string run = i < textEnd ? EscapeHtml(std::u32string_view(t).substr(i, textEnd - i)) : std::string();
             if (f.Underline) run = "<U>" + run + "</U>";
             if (f.Italic) run = "<I>" + run + "</I>";
             if (f.Bold) run = "<B>" + run + "</B>";
             if (!f.Url.empty())
-                run = "<A HREF=\"" + EscapeHtml(Utf8ToUtf32(f.Url)) + "\" TARGET=\"" + EscapeHtml(Utf8ToUtf32(f.Target)) +
-                      "\">" + run + "</A>";
-            html += "<FONT FACE=\"" + EscapeHtml(Utf8ToUtf32(f.Font)) + "\" SIZE=\"" + Num(f.Size) + "\" COLOR=\"#" +
-                    color + "\" LETTERSPACING=\"" + Num(f.LetterSpacing) + "\" KERNING=\"" + (f.Kerning ? "1" : "0") +
-                    "\">" + run + "</FONT>";
+                run = "<A HREF=\"" + EscapeHtml(Utf8ToUtf32(f.Url)) + "\" TARGET=\"" +
+                      EscapeHtml(Utf8ToUtf32(f.Target)) + "\">" + run + "</A>";
+            std::string differ = FontAttributes(f, &pf);
+            if (!differ.empty()) run = "<FONT" + differ + ">" + run + "</FONT>";
+            html += run;
             i = j;
         }
+        html += "</FONT>";
         html += pf.Bullet ? "</LI>" : "</P>";
-        if (tf) html += "</TEXTFORMAT>";
-        start = end + 1;
-    } while (start <= t.size() && !(start == t.size() && (t.empty() || t.back() != U'\r')));
+        if (!tf.empty()) html += "</TEXTFORMAT>";
+        start = stop;
+    }
     return html;
 }
 

@@ -30,19 +30,20 @@ TEST(HtmlText, TextOfTagsEntitiesAndBreaks) {
         const char* Text; // '|' stands for the paragraph break '\r'
     } cases[] = {
         {"plain", "plain"},
-        {"<p>one</p><p>two</p>", "one|two"},
+        {"<p>one</p><p>two</p>", "one|two|"},
         {"<br>start", "|start"},
         {"a<br/>b<BR>c", "a|b|c"},
-        {"<li>x</li><li>y</li>", "x|y"},
+        {"<li>x</li><li>y</li>", "x|y|"},
         {"&lt;b&gt; &amp; &quot;q&quot; &apos;&#65;&#x42;&nbsp;", "<b> & \"q\" 'AB\xC2\xA0"},
         {"a &bogus; b", "a &bogus; b"},
         {"<unknown attr=1>kept</unknown>", "kept"},
         {"<font face='x'>音标 ɑː</font>", "音标 ɑː"},
         {"line\nbreak", "line|break"},
-        {"<p>a</p>", "a"},
+        {"<p>a</p>", "a|"},
+        {" <p>a</p> <p>b</p> ", " a| b| "},
         {"a < b", "a < b"},
         {"<!-- note -->x", "x"},
-        {"<textformat leading='2'><p>t</p></textformat>", "t"},
+        {"<textformat leading='2'><p>t</p></textformat>", "t|"},
         {"<p>unclosed", "unclosed"},
     };
     for (const auto& c : cases) EXPECT_EQ(Plain(Parse(c.Html)), c.Text) << c.Html;
@@ -80,13 +81,14 @@ TEST(HtmlText, StyleSheetClassesAndTags) {
     ASSERT_TRUE(sheet.ParseCss(".ipa { color: #0000FF; font-family: Doulos SIL; font-size: 18px }\n"
                                "title { display: block; font-weight: bold }\n a:link, a { text-decoration: underline }"));
     auto t = Parse("<span class='ipa'>ə</span><title>T</title>x<a href='u'>a</a>", &sheet);
-    EXPECT_EQ(Plain(t), "ə|T|xa");
+    EXPECT_EQ(Plain(t), "əT|xa");
     EXPECT_EQ(t.FormatAt(0).Color, (TRgba{0, 0, 255, 255}));
     EXPECT_EQ(t.FormatAt(0).Font, "Doulos SIL");
     EXPECT_EQ(t.FormatAt(0).Size, 360);
-    EXPECT_TRUE(t.FormatAt(2).Bold);
-    EXPECT_FALSE(t.FormatAt(4).Bold);
-    EXPECT_TRUE(t.FormatAt(5).Underline);
+    EXPECT_TRUE(t.FormatAt(1).Bold);
+    EXPECT_TRUE(t.FormatAt(2).Bold); // the break takes the format before it
+    EXPECT_FALSE(t.FormatAt(3).Bold);
+    EXPECT_TRUE(t.FormatAt(4).Underline);
     EXPECT_FALSE(sheet.ParseCss("not css {"));
     ASSERT_NE(sheet.Properties(".IPA"), nullptr);
     EXPECT_EQ(sheet.Properties(".ipa")->at("font-size"), "18px");
@@ -96,13 +98,44 @@ TEST(HtmlText, WritesFlashPlayersForm) {
     auto t = Parse("<p align='right'><font face='Arial' size='12' color='#00ff00'>a&amp;<b>b</b></font></p><p>c</p>");
     EXPECT_EQ(ToHtml(t),
               "<P ALIGN=\"RIGHT\"><FONT FACE=\"Arial\" SIZE=\"12\" COLOR=\"#00FF00\" LETTERSPACING=\"0\" "
-              "KERNING=\"0\">a&amp;</FONT><FONT FACE=\"Arial\" SIZE=\"12\" COLOR=\"#00FF00\" LETTERSPACING=\"0\" "
-              "KERNING=\"0\"><B>b</B></FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+              "KERNING=\"0\">a&amp;<B>b</B></FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
               "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">c</FONT></P>");
     // Round trip: parsing what was written gives the same text and formats.
     auto back = Parse(ToHtml(t));
     ASSERT_EQ(back.Text(), t.Text());
     for (size_t i = 0; i < t.Length(); ++i) EXPECT_EQ(back.FormatAt(i), t.FormatAt(i)) << i;
+}
+
+// What Flash Player reads and writes for a few sources, in single-line and multiline fields.
+TEST(HtmlText, FlashPlayersParagraphRules) {
+    TCharFormat base;
+    base.Font = "Noto Sans";
+    base.Size = 120;
+    auto html = [&](const std::string& source, bool multiline) {
+        TFormattedText t;
+        THtmlOptions o;
+        o.Multiline = multiline;
+        ParseHtml(source, base, o, t);
+        return ToHtml(t);
+    };
+    const std::string font = "<FONT FACE=\"Noto Sans\" SIZE=\"6\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">";
+    const std::string p = "<P ALIGN=\"LEFT\">" + font;
+    EXPECT_EQ(html("", false), "");
+    EXPECT_EQ(html("<b></b>", false), "");
+    EXPECT_EQ(html("\n", false), p + "</FONT></P>");
+    EXPECT_EQ(html("\n\n", false), p + "</FONT></P>" + p + "</FONT></P>");
+    EXPECT_EQ(html("line 1 <br> line 2", false), p + "line 1  line 2</FONT></P>");
+    EXPECT_EQ(html("line 1 <br> line 2", true), p + "line 1 </FONT></P>" + p + " line 2</FONT></P>");
+    EXPECT_EQ(html("<p>test</p>\n", false), p + "test</FONT></P>");
+    EXPECT_EQ(html("<p>test</p>\n", true), p + "test</FONT></P>" + p + "</FONT></P>");
+    EXPECT_EQ(html("<b>\n</b>", false), p + "<B></B></FONT></P>");
+    EXPECT_EQ(html("<li>test\n</li>", true),
+              "<LI>" + font + "test</FONT></LI><LI>" + font + "</FONT></LI>");
+    EXPECT_EQ(html("<textformat leading=\"1\"><p><font color=\"#111111\">test</font></p></textformat>\n", false),
+              "<TEXTFORMAT LEADING=\"1\"><P ALIGN=\"LEFT\"><FONT FACE=\"Noto Sans\" SIZE=\"6\" COLOR=\"#111111\" "
+              "LETTERSPACING=\"0\" KERNING=\"0\">test<FONT COLOR=\"#000000\"></FONT></FONT></P></TEXTFORMAT>");
+    EXPECT_EQ(html("<a href=\"http://example.com\">test</a>\n", false),
+              p + "<A HREF=\"http://example.com\" TARGET=\"\">test</A></FONT></P>");
 }
 
 TEST(HtmlText, MovieStringsDecodeByVersion) {

@@ -231,13 +231,14 @@ TEST(EditTextModel, HtmlTextFormatsAndMouseSelection) {
     tag.Html = true;
     TEditTextModel m(tag, 8, f, fonts);
     m.SetHtmlText("<p>ab<b>cd</b></p>");
-    EXPECT_EQ(m.Text(), "abcd");
+    EXPECT_EQ(m.Text(), "abcd\r"); // a multiline field ends the paragraph
     EXPECT_FALSE(m.GetTextFormat(0, 4).Bold.has_value()); // mixed
     EXPECT_TRUE(m.GetTextFormat(2, 4).Bold.value_or(false));
     TTextFormat red;
     red.Color = TRgba{255, 0, 0, 255};
     m.SetTextFormat(0, 1, red);
-    EXPECT_NE(m.HtmlText().find("COLOR=\"#FF0000\" LETTERSPACING=\"0\" KERNING=\"0\">a</FONT>"), std::string::npos)
+    EXPECT_NE(m.HtmlText().find("COLOR=\"#FF0000\" LETTERSPACING=\"0\" KERNING=\"0\">a<FONT COLOR=\"#000000\">b</FONT>"),
+              std::string::npos)
         << m.HtmlText();
     // Press before 'b', drag past 'd'.
     m.SetFocused(true);
