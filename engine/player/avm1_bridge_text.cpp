@@ -37,7 +37,7 @@ TValue FormatObject(avm1::TVm& vm, const text::TTextFormat& f) {
     if (!obj) return TValue();
     auto put = [&](const char* n, const TValue& v) { vm.SetMember(obj, n, v); };
     if (f.Font) put("font", *f.Font);
-    if (f.Size) put("size", *f.Size);
+    if (f.Size) put("size", *f.Size / 20);
     if (f.Color) put("color", double(Rgb(*f.Color)));
     if (f.Bold) put("bold", *f.Bold);
     if (f.Italic) put("italic", *f.Italic);
@@ -45,17 +45,17 @@ TValue FormatObject(avm1::TVm& vm, const text::TTextFormat& f) {
     if (f.Url) put("url", *f.Url);
     if (f.Target) put("target", *f.Target);
     if (f.Align) put("align", AlignName(*f.Align));
-    if (f.LeftMargin) put("leftMargin", *f.LeftMargin);
-    if (f.RightMargin) put("rightMargin", *f.RightMargin);
-    if (f.Indent) put("indent", *f.Indent);
-    if (f.BlockIndent) put("blockIndent", *f.BlockIndent);
-    if (f.Leading) put("leading", *f.Leading);
+    if (f.LeftMargin) put("leftMargin", *f.LeftMargin / 20);
+    if (f.RightMargin) put("rightMargin", *f.RightMargin / 20);
+    if (f.Indent) put("indent", *f.Indent / 20);
+    if (f.BlockIndent) put("blockIndent", *f.BlockIndent / 20);
+    if (f.Leading) put("leading", *f.Leading / 20);
     if (f.Bullet) put("bullet", *f.Bullet);
-    if (f.LetterSpacing) put("letterSpacing", *f.LetterSpacing);
+    if (f.LetterSpacing) put("letterSpacing", *f.LetterSpacing / 20);
     if (f.Kerning) put("kerning", *f.Kerning);
     if (f.TabStops) {
         std::vector<TValue> stops;
-        for (double s : *f.TabStops) stops.push_back(s);
+        for (double s : *f.TabStops) stops.push_back(s / 20);
         put("tabStops", vm.NewArray(stops));
     }
     return o;
@@ -67,7 +67,7 @@ text::TTextFormat FormatFrom(avm1::TVm& vm, avm1::TObject* o) {
     auto get = [&](const char* n) { return vm.GetMember(o, n); };
     auto num = [&](const char* n, std::optional<double>& out) {
         TValue v = get(n);
-        if (!v.IsNullish()) out = vm.ToNumber(v);
+        if (!v.IsNullish()) out = vm.ToNumber(v) * 20; // twips in the text engine
     };
     auto flag = [&](const char* n, std::optional<bool>& out) {
         TValue v = get(n);
