@@ -12,7 +12,8 @@ namespace {
 NATIVE(ObjectCall) {
     UNUSED_ARGS;
     const TValue& v = TVm::Arg(a, 0);
-    if (v.IsNullish()) return vm.NewObject();
+    // Called without new and without a value, Object gives a bare object (no prototype at all).
+    if (v.IsNullish()) return vm.NewObject(nullptr);
     return vm.ToObject(v);
 }
 
@@ -142,7 +143,8 @@ NATIVE(FunctionApply) {
 
 NATIVE(FunctionCtor) {
     UNUSED_ARGS;
-    return TVm::Arg(a, 0).IsObject() ? TVm::Arg(a, 0) : TValue(self);
+    if (TVm::Arg(a, 0).IsObject()) return TVm::Arg(a, 0);
+    return vm.NewObject(nullptr);
 }
 
 NATIVE(ErrorConstruct) {

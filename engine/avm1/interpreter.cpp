@@ -934,6 +934,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                     }
                 }
                 if (x.IsNullish() && y.IsNullish()) return true;
+                // An object without a primitive value equals null and undefined.
+                if (x.IsObject() && y.IsNullish()) return FVm.ToPrimitive(x).IsNullish();
+                if (y.IsObject() && x.IsNullish()) return FVm.ToPrimitive(y).IsNullish();
                 if (x.IsNullish() || y.IsNullish()) return false;
                 if (x.IsNumber() && y.IsString()) return x.Number() == FVm.ToNumber(y);
                 if (x.IsString() && y.IsNumber()) return FVm.ToNumber(x) == y.Number();
@@ -1093,7 +1096,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             std::vector<TValue> args;
             for (int32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
             TValue fn = GetVariable(f, name);
-            TValue thisValue;
+            // A plain call runs with the timeline as this (global functions like
+            // createEmptyMovieClip("a", 1) act on it).
+            TValue thisValue = f.Target ? TValue(f.Target) : TValue();
             if (TObject* fo = fn.Object(); fo && fo->Class() == TObjectClass::ocSuper) {
                 // super(...): the super prototype's constructor with the current this.
                 TObject* proto = fo->SuperProto;

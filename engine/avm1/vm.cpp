@@ -161,7 +161,8 @@ TValue TVm::ToPrimitive(const TValue& v, bool hintString) {
         if (FUnwind != TUnwind::uwNone) return TValue();
         return r.IsObject() ? v : r;
     }
-    return v;
+    // Without a valueOf there is no primitive at all.
+    return TValue();
 }
 
 double TVm::ToNumber(const TValue& v) {
