@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <filesystem>
 #include <iconv.h>
 
 #include "platform/shockwave_flash.h"
+#include "tools/swfwriter/swfwriter.h"
 #include "window/about_text.h"
 #include "window_fixture.h"
 
@@ -207,6 +209,39 @@ TEST(WindowWithPlayer, RealPlayerTakesTheLessonsAndAMissingFileStopsNothing) {
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(0xFF, 0xFF, 0x00));
     EXPECT_TRUE(window.isVisible());
+}
+
+// A lesson folder of one-colour movies written by the project's SWF writer.
+std::string WriteColourLessons(const std::string& folder) {
+    std::filesystem::create_directories(folder + "/tavo");
+    int row = 0;
+    for (const TLesson& lesson : TLessonCatalog::Instance().Rows()) {
+        swfwriter::TSwfWriter swf(8, 535, 443, 12);
+        swf.SetBackground(swfwriter::TColor::Rgb(0x102030u + 0x0A0000u * uint32_t(row++)));
+        swf.ShowFrame();
+        swf.End();
+        EXPECT_TRUE(swf.WriteFile(folder + "/tavo/" + lesson.FileName));
+    }
+    return folder;
+}
+
+TEST(WindowWithPlayer, TheRealPlayerShowsTheChosenLesson) {
+    TestApp();
+    TCallLog log;
+    TRecordingServices services(log);
+    services.Windows = WriteColourLessons(testing::TempDir() + "colour-course");
+    services.Program = services.Windows + "/";
+    Tfrmyb window(services);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto colourAtCentre = [&] {
+        QTest::qWait(300);
+        return window.swf1()->grab().toImage().pixelColor(267, 221);
+    };
+    EXPECT_EQ(colourAtCentre(), QColor(0x10, 0x20, 0x30)); // pron.swf, row 1
+    QWidget* im8 = window.findChild<QWidget*>("im8");
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, im8->mapTo(&window, im8->rect().center()));
+    EXPECT_EQ(colourAtCentre(), QColor(0x10 + 9 * 0x0A, 0x20, 0x30)); // unit8.swf, row 10
 }
 
 } // namespace
