@@ -15,6 +15,13 @@ start_program BROWSER="$WORK/browser"
 sleep 0.5
 record_stop
 shot start
+geometry=$(xdotool getwindowgeometry "$WID")
+check "client area 672 x 466" grep -q 'Geometry: 672x466' <<<"$geometry"
+screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+check "centred on the screen" grep -q "Position: $(( (${screen%x*} - 672) / 2 )),$(( (${screen#*x} - 466) / 2 ))" <<<"$geometry"
+hints=$(xprop -id "$WID" WM_NORMAL_HINTS)
+check "fixed size" bash -c "grep -q 'minimum size: 672 by 466' <<<'$hints' && grep -q 'maximum size: 672 by 466' <<<'$hints'"
+check "caption" test "$(xdotool getwindowname "$WID")" = "Sonavel V6010"
 check "rb1 checked at start" is_checked start 1
 check "rb5 unchecked at start" is_unchecked start 5
 check "no marker at start" test -z "$(visible_markers start)"
