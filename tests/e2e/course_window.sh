@@ -21,6 +21,10 @@ screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
 check "centred on the screen" grep -q "Position: $(( (${screen%x*} - 672) / 2 )),$(( (${screen#*x} - 466) / 2 ))" <<<"$geometry"
 hints=$(xprop -id "$WID" WM_NORMAL_HINTS)
 check "fixed size" bash -c "grep -q 'minimum size: 672 by 466' <<<'$hints' && grep -q 'maximum size: 672 by 466' <<<'$hints'"
+# Motif hints: functions (second field) and decorations (third) offer minimise but no maximise.
+motif=$(xprop -id "$WID" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+read -r _ functions decorations _ <<<"$motif"
+check "minimise offered, maximise not" test $(( functions & 0x18 )) -eq $(( 0x08 )) -a $(( decorations & 0x60 )) -eq $(( 0x20 ))
 check "caption" test "$(xdotool getwindowname "$WID")" = "Sonavel V6010"
 check "rb1 checked at start" is_checked start 1
 check "rb5 unchecked at start" is_unchecked start 5
