@@ -29,6 +29,7 @@ void TStage::Start() {
     FRoot->OnAdded();
     FScripts->RunQueuedActions();
     FFramesRun = 1;
+    UpdateHover();
 }
 
 void TStage::AdvanceFrame(double elapsedMs) {

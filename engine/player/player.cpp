@@ -77,6 +77,8 @@ TResult<void> TPlayer::Load(std::span<const uint8_t> bytes, const std::string& p
     FStage->SetScriptHost(FScripts.get());
     FStage->SetSoundHost(FSounds.get());
     FAccumulatedMs = 0;
+    // Until the first Render says otherwise, pointer positions are stage pixels.
+    FDeviceToStage = FStage->StageToDevice(StageWidth(), StageHeight(), movie::TScaleMode::smNoScale).Inverted();
     return {};
 }
 
