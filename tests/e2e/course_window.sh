@@ -108,6 +108,31 @@ if engine_draws; then
   check "after the cue unit 9 is drawn" test "$(pixel after_cue 404 221)" = "$(lesson_colour unit9.swf inner)"
 fi
 
+# Hover styles: 关于 turns blue under the mouse and red again when it leaves; the link underlines.
+count_colour() {  # count_colour shot region colour: pixels of exactly that colour in the region
+  convert "$WORK/$1.png" -crop "$2" +repage -fill black +opaque "#$3" -fill white -opaque "#$3" \
+    -format '%[fx:mean*w*h]' info:
+}
+xdotool mousemove --window "$WID" 100 434 mousemove --window "$WID" 104 434
+sleep 0.3
+shot hover2
+xdotool mousemove --window "$WID" 660 455
+sleep 0.3
+shot left2
+check "关于 blue under the mouse" at_least "$(count_colour hover2 32x16+90+426 0000FF)" 10
+check "关于 red again when left" at_least "$(count_colour left2 32x16+90+426 FF0000)" 10
+check "关于 not blue when left" test "$(count_colour left2 32x16+90+426 0000FF)" = 0
+xdotool mousemove --window "$WID" 290 455
+sleep 0.3
+shot hover3
+xdotool mousemove --window "$WID" 660 455
+sleep 0.3
+shot left3
+blue_on=$(count_colour hover3 267x15+158+448 0000FF)
+blue_off=$(count_colour left3 267x15+158+448 0000FF)
+echo "     link blue pixels: ${blue_off} at rest, ${blue_on} under the mouse"
+check "the link is underlined under the mouse" at_least "$blue_on" $(( blue_off + 100 ))
+
 # The About box: modal over the window, caption 关于软件; Return dismisses it.
 click_at 106 434
 BOX=$(timeout 10 xdotool search --sync --onlyvisible --name '^关于软件$' | head -1 || true)
