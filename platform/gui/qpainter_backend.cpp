@@ -5,6 +5,8 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -274,47 +276,90 @@ bool TQPainterBackend::MakeBrush(const render::TPaint& paint, QBrush& brush, con
     return false;
 }
 
-void TQPainterBackend::FillGradientSpans(const std::vector<render::TSpan>& spans, const render::TGradientPaint& g,
-                                         const QTransform& pathToDevice) {
-    // Each pixel centre is taken back into the gradient square and coloured from the ramp, so
-    // aliased gradients pick the very ramp entries Flash picks.
-    bool invertible = false;
-    QTransform toSquare = (ToQ(g.Matrix) * pathToDevice).inverted(&invertible);
-    if (!invertible) return;
-    render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
-    QRgb colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
+namespace {
+
+// Premultiplied source over premultiplied destination, the source first scaled by coverage k.
+inline QRgb Over(QRgb c, unsigned k, QRgb d) {
+    unsigned r = qRed(c), g = qGreen(c), b = qBlue(c), a = qAlpha(c);
+    if (k != 255) {
+        r = (r * k + 127) / 255;
+        g = (g * k + 127) / 255;
+        b = (b * k + 127) / 255;
+        a = (a * k + 127) / 255;
+    }
+    if (a == 255) return qRgba(r, g, b, a);
+    unsigned inv = 255 - a;
+    return qRgba(r + (qRed(d) * inv + 127) / 255, g + (qGreen(d) * inv + 127) / 255, b + (qBlue(d) * inv + 127) / 255,
+                 a + (qAlpha(d) * inv + 127) / 255);
+}
+
+} // namespace
+
+TQPainterBackend::TSampler TQPainterBackend::MakeSampler(const render::TPaint& paint, const QTransform& pathToDevice) {
+    if (paint.Kind == render::TPaint::pkGradient) {
+        // Each pixel centre is taken back into the gradient square and coloured from the ramp, so
+        // gradients pick the very ramp entries Flash picks.
+        const render::TGradientPaint& g = paint.Gradient;
+        bool invertible = false;
+        QTransform toSquare = (ToQ(g.Matrix) * pathToDevice).inverted(&invertible);
+        if (!invertible) return {};
+        auto colours = std::make_shared<std::array<QRgb, 256>>();
+        render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
+        for (int i = 0; i < 256; ++i) (*colours)[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
+        return [toSquare, colours, g](double x, double y) {
+            QPointF q = toSquare.map(QPointF(x, y));
+            double t = render::ApplySpread(render::GradientPosition(g.Kind, q.x(), q.y(), g.FocalPoint), g.Spread);
+            return (*colours)[render::RampIndex(t)];
+        };
+    }
+    if (paint.Kind == render::TPaint::pkBitmap && paint.Bitmap.Bitmap) {
+        // A clipped bitmap carries its edge pixels on outwards, as Flash draws it.
+        const QImage* image = BitmapImage(*paint.Bitmap.Bitmap, paint.Bitmap.Transform);
+        if (!image || image->isNull()) return {};
+        bool invertible = false;
+        QTransform toBitmap = (ToQ(paint.Bitmap.Matrix) * pathToDevice).inverted(&invertible);
+        if (!invertible) return {};
+        bool smooth = paint.Bitmap.Smooth && FOptions.SmoothBitmaps;
+        const QImage img = *image; // shares the pixels
+        return [toBitmap, img, smooth](double x, double y) -> QRgb {
+            QPointF q = toBitmap.map(QPointF(x, y));
+            const int w = img.width(), h = img.height();
+            auto px = [&](int ix, int iy) {
+                ix = std::clamp(ix, 0, w - 1);
+                iy = std::clamp(iy, 0, h - 1);
+                return reinterpret_cast<const QRgb*>(img.constScanLine(iy))[ix];
+            };
+            if (!smooth) return px(int(std::floor(q.x())), int(std::floor(q.y())));
+            double u = q.x() - 0.5, v = q.y() - 0.5;
+            int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+            double fx = u - x0, fy = v - y0;
+            QRgb c00 = px(x0, y0), c10 = px(x0 + 1, y0), c01 = px(x0, y0 + 1), c11 = px(x0 + 1, y0 + 1);
+            auto mix = [&](int shift) {
+                double top = ((c00 >> shift) & 255) * (1 - fx) + ((c10 >> shift) & 255) * fx;
+                double bottom = ((c01 >> shift) & 255) * (1 - fx) + ((c11 >> shift) & 255) * fx;
+                return unsigned(std::lround(top * (1 - fy) + bottom * fy)) & 255;
+            };
+            return (mix(24) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+        };
+    }
+    return {};
+}
+
+void TQPainterBackend::FillSpansWith(const std::vector<render::TSpan>& spans, const TSampler& sampler) {
     TSurface& s = Top();
     s.Painter->end();
     for (const render::TSpan& span : spans) {
         auto* row = reinterpret_cast<QRgb*>(s.Image.scanLine(span.Y));
-        for (int32_t x = span.X0; x < span.X1; ++x) {
-            QPointF q = toSquare.map(QPointF(x + 0.5, span.Y + 0.5));
-            double t = render::ApplySpread(render::GradientPosition(g.Kind, q.x(), q.y(), g.FocalPoint), g.Spread);
-            QRgb c = colours[render::RampIndex(t)];
-            unsigned a = qAlpha(c);
-            if (a == 255) {
-                row[x] = c;
-                continue;
-            }
-            QRgb d = row[x];
-            unsigned k = 255 - a;
-            row[x] = qRgba(qRed(c) + (qRed(d) * k + 127) / 255, qGreen(c) + (qGreen(d) * k + 127) / 255,
-                           qBlue(c) + (qBlue(d) * k + 127) / 255, a + (qAlpha(d) * k + 127) / 255);
-        }
+        for (int32_t x = span.X0; x < span.X1; ++x) row[x] = Over(sampler(x + 0.5, span.Y + 0.5), 255, row[x]);
     }
     s.Painter->begin(&s.Image);
 }
 
-void TQPainterBackend::FillGradientCoverage(const QPainterPath& devicePath, const render::TGradientPaint& g,
-                                            const QTransform& pathToDevice) {
-    // Antialiased: Qt supplies the coverage, the ramp the colour of each pixel centre.
+void TQPainterBackend::FillCoverageWith(const QPainterPath& devicePath, const TSampler& sampler) {
+    // Antialiased: Qt supplies the coverage, the sampler the colour of each pixel centre.
     TSurface& s = Top();
     QRect box = devicePath.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & s.Image.rect();
     if (box.isEmpty()) return;
-    bool invertible = false;
-    QTransform toSquare = (ToQ(g.Matrix) * pathToDevice).inverted(&invertible);
-    if (!invertible) return;
     QImage mask(box.size(), QImage::Format_Alpha8);
     mask.fill(0);
     {
@@ -323,26 +368,12 @@ void TQPainterBackend::FillGradientCoverage(const QPainterPath& devicePath, cons
         mp.translate(-box.x(), -box.y());
         mp.fillPath(devicePath, Qt::black);
     }
-    render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
-    QRgb colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
     s.Painter->end();
     for (int y = 0; y < box.height(); ++y) {
         const uchar* cov = mask.constScanLine(y);
         auto* row = reinterpret_cast<QRgb*>(s.Image.scanLine(box.y() + y)) + box.x();
-        for (int x = 0; x < box.width(); ++x) {
-            unsigned k = cov[x];
-            if (k == 0) continue;
-            QPointF q = toSquare.map(QPointF(box.x() + x + 0.5, box.y() + y + 0.5));
-            double t = render::ApplySpread(render::GradientPosition(g.Kind, q.x(), q.y(), g.FocalPoint), g.Spread);
-            QRgb c = colours[render::RampIndex(t)];
-            unsigned r = (qRed(c) * k + 127) / 255, gr = (qGreen(c) * k + 127) / 255, b = (qBlue(c) * k + 127) / 255,
-                     a = (qAlpha(c) * k + 127) / 255;
-            QRgb d = row[x];
-            unsigned inv = 255 - a;
-            row[x] = qRgba(r + (qRed(d) * inv + 127) / 255, gr + (qGreen(d) * inv + 127) / 255,
-                           b + (qBlue(d) * inv + 127) / 255, a + (qAlpha(d) * inv + 127) / 255);
-        }
+        for (int x = 0; x < box.width(); ++x)
+            if (cov[x] != 0) row[x] = Over(sampler(box.x() + x + 0.5, box.y() + y + 0.5), cov[x], row[x]);
     }
     s.Painter->begin(&s.Image);
 }
@@ -350,8 +381,8 @@ void TQPainterBackend::FillGradientCoverage(const QPainterPath& devicePath, cons
 void TQPainterBackend::FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint,
                                  const QTransform& brushToDevice) {
     if (spans.empty()) return;
-    if (paint.Kind == render::TPaint::pkGradient) {
-        FillGradientSpans(spans, paint.Gradient, brushToDevice);
+    if (paint.Kind == render::TPaint::pkGradient || (paint.Kind == render::TPaint::pkBitmap && !paint.Bitmap.Repeat)) {
+        if (TSampler sampler = MakeSampler(paint, brushToDevice)) FillSpansWith(spans, sampler);
         return;
     }
     QBrush brush;
@@ -372,37 +403,18 @@ void TQPainterBackend::FillPath(const render::TPath& path, const TMatrix& toDevi
         TMatrix local = TMatrix::Translate(-s.Rect.X, -s.Rect.Y) * toDevice;
         std::vector<render::TSpan> spans =
             render::RasterizeAliased(render::FlattenPath(path, local), path.EvenOdd, s.Image.width(), s.Image.height());
-        if (paint.Kind == render::TPaint::pkBitmap && !paint.Bitmap.Repeat && paint.Bitmap.Bitmap) {
-            render::TPath rect;
-            rect.MoveTo(0, 0);
-            rect.LineTo(paint.Bitmap.Bitmap->Width, 0);
-            rect.LineTo(paint.Bitmap.Bitmap->Width, paint.Bitmap.Bitmap->Height);
-            rect.LineTo(0, paint.Bitmap.Bitmap->Height);
-            rect.Close();
-            spans = render::IntersectSpans(
-                spans, render::RasterizeAliased(render::FlattenPath(rect, local * paint.Bitmap.Matrix), false,
-                                                s.Image.width(), s.Image.height()));
-        }
         FillSpans(spans, paint, ToQ(local));
         return;
     }
-    if (paint.Kind == render::TPaint::pkGradient) {
+    if (paint.Kind == render::TPaint::pkGradient || (paint.Kind == render::TPaint::pkBitmap && !paint.Bitmap.Repeat)) {
         const TSurface& s = Top();
         QTransform local = ToQ(toDevice) * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y);
-        FillGradientCoverage(local.map(ToQPath(path)), paint.Gradient, local);
+        if (TSampler sampler = MakeSampler(paint, local)) FillCoverageWith(local.map(ToQPath(path)), sampler);
         return;
     }
     QBrush brush;
     if (!MakeBrush(paint, brush, QTransform())) return;
     QPainterPath qpath = ToQPath(path);
-    if (paint.Kind == render::TPaint::pkBitmap && !paint.Bitmap.Repeat) {
-        // A clipped bitmap paints only over the bitmap itself.
-        const render::TBitmap& b = *paint.Bitmap.Bitmap;
-        QPainterPath rect;
-        rect.addRect(0, 0, b.Width, b.Height);
-        rect = ToQ(paint.Bitmap.Matrix).map(rect);
-        if (!rect.contains(qpath.boundingRect())) qpath = qpath.intersected(rect);
-    }
     QPainter& p = BeginDraw(toDevice);
     if (paint.Kind == render::TPaint::pkBitmap)
         p.setRenderHint(QPainter::SmoothPixmapTransform, paint.Bitmap.Smooth && FOptions.SmoothBitmaps);

@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -56,10 +58,11 @@ private:
     QImage TakeImage(int width, int height);
     void GiveImage(QImage image);
     void Composite(const QImage& image, const render::TDeviceRect& rect, render::TBlendMode blend, double alpha);
-    void FillGradientSpans(const std::vector<render::TSpan>& spans, const render::TGradientPaint& gradient,
-                           const QTransform& pathToDevice);
-    void FillGradientCoverage(const QPainterPath& devicePath, const render::TGradientPaint& gradient,
-                              const QTransform& pathToDevice);
+    // The premultiplied colour of a paint at a device point; empty when the paint draws nothing.
+    using TSampler = std::function<QRgb(double x, double y)>;
+    TSampler MakeSampler(const render::TPaint& paint, const QTransform& pathToDevice);
+    void FillSpansWith(const std::vector<render::TSpan>& spans, const TSampler& sampler);
+    void FillCoverageWith(const QPainterPath& devicePath, const TSampler& sampler);
     void FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint, const QTransform& brushToDevice);
     bool MakeBrush(const render::TPaint& paint, QBrush& brush, const QTransform& extra);
     const QImage* BitmapImage(const render::TBitmap& bitmap, const TColorTransform& transform);

@@ -147,7 +147,7 @@ TEST(QPainterRender, BitmapFillsRepeatClipAndTint) {
     ExpectColour(s.Pixel(15, 5), {0, 255, 0, 255}, 0, "second texel");
     ExpectColour(s.Pixel(35, 15), {255, 255, 255, 255}, 0, "repeated");
     ExpectColour(s.Pixel(75, 5), {255, 0, 0, 255}, 0, "clipped bitmap");
-    ExpectColour(s.Pixel(95, 25), kBackground, 0, "outside the clipped bitmap");
+    ExpectColour(s.Pixel(75, 25), {0, 0, 255, 255}, 0, "a clipped bitmap carries its edge texels outwards");
     ExpectColour(s.Pixel(3, 73), {0, 0, 0, 255}, 40, "red removed by the transform");
     ExpectColour(s.Pixel(13, 73), {0, 255, 0, 255}, 40, "green kept");
     // A missing bitmap draws nothing rather than failing.
