@@ -17,6 +17,7 @@ TFrameTag FrameTagOf(const swf::TTag& tag) { return {tag.Code, tag.Offset, tag.B
 
 bool IsKnownIgnorable(uint16_t code) {
     switch (code) {
+    case 63: // DebugID: a build identifier for debuggers
     case swf::tcEnableTelemetry:
     case swf::tcDefineFontAlignZones: // kept by the text family when it registers
     case swf::tcSymbolClass:

@@ -89,7 +89,8 @@ void TStage::Render(render::TDrawBackend& backend, int32_t width, int32_t height
 }
 
 void TStage::UpdateHover() {
-    if (!FStarted) return;
+    // Before the pointer has been anywhere over the player nothing is under it.
+    if (!FStarted || !FMouseKnown) return;
     TDisplayObject* target = FRoot->MouseTarget(FMouse);
     auto hover = FHover.lock();
     if (target == hover.get()) return;
@@ -107,12 +108,14 @@ void TStage::UpdateHover() {
 
 void TStage::MouseMove(TPoint stage) {
     FMouse = stage;
+    FMouseKnown = true;
     UpdateHover();
     FScripts->RunQueuedActions();
 }
 
 void TStage::MouseDown(TPoint stage) {
     FMouse = stage;
+    FMouseKnown = true;
     UpdateHover();
     FMouseDown = true;
     auto hover = FHover.lock();
@@ -124,6 +127,7 @@ void TStage::MouseDown(TPoint stage) {
 
 void TStage::MouseUp(TPoint stage) {
     FMouse = stage;
+    FMouseKnown = true;
     FMouseDown = false;
     auto pressed = FPressed.lock();
     FPressed.reset();

@@ -101,6 +101,7 @@ private:
     uint32_t FInstanceCounter = 0;
     TPoint FMouse;
     bool FMouseDown = false;
+    bool FMouseKnown = false;
     std::weak_ptr<TDisplayObject> FHover, FPressed, FFocus;
     void MoveFocusByTab(bool backwards);
     bool FShift = false;
