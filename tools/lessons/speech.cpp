@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace sonavel::lessons {
 
@@ -119,29 +121,45 @@ bool TSpeech::Prepare(const std::vector<std::string>& texts) {
     std::set<std::string> todo;
     for (const auto& t : texts)
         if (!std::filesystem::exists(WavPath(t))) todo.insert(t);
+    auto finish = [&](const std::string& text, bool ok) {
+        std::error_code error;
+        if (ok) std::filesystem::rename(WavPath(text) + ".part", WavPath(text), error);
+        if (!ok || error) FAvailable = false;
+    };
+    auto arguments = [&](const std::string& text) {
+        return std::vector<std::string>{
+            FEspeak, "-v", kVoice, "-s", kWordsPerMinute, "-w", WavPath(text) + ".part", text};
+    };
+#ifdef _WIN32
+    // One at a time through the shell; the texts hold no quotes.
+    for (const auto& text : todo) {
+        std::string command;
+        for (const auto& a : arguments(text))
+            command += "\"" + a + "\" ";
+        finish(text, std::system(("\"" + command + "\"").c_str()) == 0);
+        if (!FAvailable) break;
+    }
+#else
+    // Several at a time: each run is a separate process writing its own file.
     std::map<pid_t, std::string> running;
-    auto reap = [&](bool block) {
+    auto reap = [&]() {
         int status = 0;
-        pid_t pid = waitpid(-1, &status, block ? 0 : WNOHANG);
-        if (pid <= 0) return false;
-        auto it = running.find(pid);
-        if (it != running.end()) {
-            std::string tmp = WavPath(it->second) + ".part";
-            std::error_code error;
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                std::filesystem::rename(tmp, WavPath(it->second), error);
-            else
-                FAvailable = false;
-            if (error) FAvailable = false;
-            running.erase(it);
+        pid_t pid = waitpid(-1, &status, 0);
+        if (pid <= 0) { // no child left to wait for: what is still listed never finished
+            for (const auto& [p, text] : running)
+                finish(text, false);
+            running.clear();
+            return;
         }
-        return true;
+        auto it = running.find(pid);
+        if (it == running.end()) return;
+        finish(it->second, WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        running.erase(it);
     };
     for (const auto& text : todo) {
         while (running.size() >= 8)
-            reap(true);
-        std::string out = WavPath(text) + ".part";
-        std::vector<std::string> args = {FEspeak, "-v", kVoice, "-s", kWordsPerMinute, "-w", out, text};
+            reap();
+        std::vector<std::string> args = arguments(text);
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -154,7 +172,8 @@ bool TSpeech::Prepare(const std::vector<std::string>& texts) {
         running[pid] = text;
     }
     while (!running.empty())
-        reap(true);
+        reap();
+#endif
     if (!FAvailable)
         std::fprintf(
             stderr,
