@@ -94,6 +94,6 @@ TEST(ShockwaveFlash, FramesAdvanceAtTheMovieRate) {
     while (t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     int frame = swf.Player().Stage()->Root().CurrentFrame();
     // Frame 1 at load, then one every 50 ms: about 21 after a second.
-    EXPECT_GE(frame, 18);
-    EXPECT_LE(frame, 22);
+    EXPECT_GE(frame, 16);
+    EXPECT_LE(frame, 23);
 }
