@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/cue_sounds.h"
@@ -72,6 +74,32 @@ TEST(DesktopServices, NoSoundServerReturnsAtOnce) {
         setenv("PULSE_SERVER", saved.c_str(), 1);
     else
         unsetenv("PULSE_SERVER");
+}
+
+// A server that takes the connection and then never answers (as a stopped one does) holds the
+// window only for a while, not for good.
+TEST(DesktopServices, AServerThatNeverAnswersDoesNotFreezeTheCaller) {
+    const std::string socketPath = testing::TempDir() + "silent-server";
+    std::filesystem::remove(socketPath);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    const char* old = std::getenv("PULSE_SERVER");
+    const std::string saved = old ? old : "";
+    setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
+    auto start = steady_clock::now();
+    EXPECT_FALSE(sonavel::PlayToEnd(sonavel::ClickSound()));
+    const double waited = duration<double>(steady_clock::now() - start).count();
+    EXPECT_GE(waited, 3.0); // the sound's length and then some, as a slow server may need
+    EXPECT_LT(waited, 30.0);
+    if (old)
+        setenv("PULSE_SERVER", saved.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+    close(listener);
 }
 
 TEST(DesktopServices, FoldersComeFromTheExecutablesPath) {
