@@ -1,5 +1,6 @@
 #include "engine/text/html_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -128,6 +129,7 @@ public:
     THtmlParser(const TCharFormat& base, const THtmlOptions& options, TFormattedText& out)
         : FOptions(options), FOut(out) {
         FFormat = base;
+        FTail = base;
     }
 
     void Run(std::string_view s) {
@@ -164,19 +166,35 @@ private:
         std::string Name;
         TCharFormat Saved;
         bool Block = false;
+        size_t TextAtOpen = 0;
     };
 
     void Emit(std::u32string_view text) {
-        if (!text.empty()) FOut.Append(text, FFormat);
+        if (text.empty()) return;
+        FOut.Append(text, FFormat);
+        FTail = FFormat;
+        ++FTextRuns;
     }
 
-    // A paragraph ends at a closing block tag (multiline fields only). The break takes the
-    // format of the character before it, so it joins that run.
+    // The paragraph fields (those the first character of a paragraph decides) of `from`.
+    static void TakeParagraph(TCharFormat& to, const TCharFormat& from) {
+        to.Align = from.Align;
+        to.LeftMargin = from.LeftMargin;
+        to.RightMargin = from.RightMargin;
+        to.Indent = from.Indent;
+        to.BlockIndent = from.BlockIndent;
+        to.Leading = from.Leading;
+        to.Bullet = from.Bullet;
+        to.TabStops = from.TabStops;
+    }
+
+    // A paragraph ends at a closing block tag (multiline fields only). The break looks like the
+    // text before it (or an empty element's font) and ends the block's paragraph.
     void EndBlock() {
         if (!FOptions.Multiline) return;
-        const TCharFormat& f = FOut.Empty() ? FFormat : FOut.FormatAt(FOut.Length() - 1);
-        TCharFormat copy = f;
-        FOut.Append(U"\r", copy);
+        TCharFormat f = FTail;
+        TakeParagraph(f, FFormat);
+        FOut.Append(U"\r", f);
     }
 
     void Text(std::string_view raw) {
@@ -224,9 +242,10 @@ private:
             return;
         }
         if (n == "img") return; // pictures in text are not drawn
-        TOpen open{n, FFormat, false};
+        TOpen open{n, FFormat, false, FTextRuns};
         if (n == "p") {
-            open.Block = true;
+            // A paragraph inside a paragraph adds no break of its own.
+            open.Block = std::none_of(FStack.begin(), FStack.end(), [](const TOpen& o) { return o.Name == "p"; });
             ApplyStyle("p", open);
             if (auto* a = attr("align")) {
                 std::string v = Lower(*a);
@@ -236,6 +255,8 @@ private:
             }
         } else if (n == "li") {
             open.Block = true;
+            // A list item starts on a line of its own (a paragraph does not).
+            if (FOptions.Multiline && !FOut.Empty() && FOut.Text().back() != U'\r') FOut.Append(U"\r", FTail);
             ApplyStyle("li", open);
             FFormat.Bullet = true;
         } else if (n == "b") {
@@ -299,6 +320,17 @@ private:
             if (FStack[k].Name != name) continue;
             bool block = FStack[k].Block;
             if (block) EndBlock();
+            // An element without text still lends its font to what follows (a break), though
+            // not its bold, italic, underline or link.
+            if (FTextRuns == FStack[k].TextAtOpen) {
+                const TCharFormat& outer = FStack[k].Saved;
+                FTail = FFormat;
+                FTail.Bold = outer.Bold;
+                FTail.Italic = outer.Italic;
+                FTail.Underline = outer.Underline;
+                FTail.Url = outer.Url;
+                FTail.Target = outer.Target;
+            }
             FFormat = FStack[k].Saved;
             FStack.resize(k);
             return;
@@ -308,6 +340,8 @@ private:
     const THtmlOptions& FOptions;
     TFormattedText& FOut;
     TCharFormat FFormat;
+    TCharFormat FTail;     // the look a break takes here: the last text's, or an empty element's font
+    size_t FTextRuns = 0;  // runs of text emitted so far
     std::vector<TOpen> FStack;
 };
 
@@ -402,6 +436,13 @@ std::string ToHtml(const TFormattedText& text) {
         if (!tf.empty()) html += "<TEXTFORMAT" + tf + ">";
         html += pf.Bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignName(pf.Align) + "\">";
         html += "<FONT" + FontAttributes(pf, nullptr) + ">";
+        // FONT elements nest: a run whose font differs from every open one opens another with
+        // what differs from the innermost; a run matching an open one closes those inside it.
+        std::vector<const TCharFormat*> fonts{&pf};
+        auto sameFont = [](const TCharFormat& a, const TCharFormat& b) {
+            return a.Font == b.Font && a.Size == b.Size && a.Color == b.Color && a.LetterSpacing == b.LetterSpacing &&
+                   a.Kerning == b.Kerning;
+        };
         // Runs of one look; the paragraph's break belongs to the run it shares a format with,
         // and shows as an empty run when it has a look of its own.
         for (size_t i = start; i < stop;) {
@@ -416,11 +457,18 @@ std::string ToHtml(const TFormattedText& text) {
             if (!f.Url.empty())
                 run = "<A HREF=\"" + EscapeHtml(Utf8ToUtf32(f.Url)) + "\" TARGET=\"" +
                       EscapeHtml(Utf8ToUtf32(f.Target)) + "\">" + run + "</A>";
-            std::string differ = FontAttributes(f, &pf);
-            if (!differ.empty()) run = "<FONT" + differ + ">" + run + "</FONT>";
+            size_t level = fonts.size();
+            while (level > 0 && !sameFont(*fonts[level - 1], f)) --level;
+            if (level > 0) {
+                for (; fonts.size() > level; fonts.pop_back()) html += "</FONT>";
+            } else {
+                html += "<FONT" + FontAttributes(f, fonts.back()) + ">";
+                fonts.push_back(&f);
+            }
             html += run;
             i = j;
         }
+        for (; fonts.size() > 1; fonts.pop_back()) html += "</FONT>";
         html += "</FONT>";
         html += pf.Bullet ? "</LI>" : "</P>";
         if (!tf.empty()) html += "</TEXTFORMAT>";

@@ -237,7 +237,7 @@ TEST(EditTextModel, HtmlTextFormatsAndMouseSelection) {
     TTextFormat red;
     red.Color = TRgba{255, 0, 0, 255};
     m.SetTextFormat(0, 1, red);
-    EXPECT_NE(m.HtmlText().find("COLOR=\"#FF0000\" LETTERSPACING=\"0\" KERNING=\"0\">a<FONT COLOR=\"#000000\">b</FONT>"),
+    EXPECT_NE(m.HtmlText().find("COLOR=\"#FF0000\" LETTERSPACING=\"0\" KERNING=\"0\">a<FONT COLOR=\"#000000\">b<B>cd</B></FONT>"),
               std::string::npos)
         << m.HtmlText();
     // Press before 'b', drag past 'd'.
