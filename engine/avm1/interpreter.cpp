@@ -878,12 +878,19 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x3C: { // DefineLocal
             TValue value = Pop();
             std::string name = FVm.ToString(Pop());
+            // Inside a function the name is taken literally, paths included.
             if (f.Locals) f.Locals->SetOwn(name, value);
             else SetVariable(f, name, value);
             break;
         }
         case 0x41: { // DefineLocal2
             std::string name = FVm.ToString(Pop());
+            if (size_t sep = name.find_last_of(":."); sep != std::string::npos && !f.Locals) {
+                TObject* o = sep == 0 ? f.Target : ResolvePath(f, name.substr(0, sep));
+                std::string var = name.substr(sep + 1);
+                if (o && !o->FindOwn(var)) o->SetOwn(var, TValue());
+                break;
+            }
             TObject* where = f.Locals ? f.Locals : f.Target;
             if (where && !where->FindOwn(name)) where->SetOwn(name, TValue());
             break;
@@ -897,6 +904,12 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x3B: { // Delete2
             std::string name = FVm.ToString(Pop());
             bool done = false;
+            if (size_t sep = name.find_last_of(":."); sep != std::string::npos) {
+                // A path: delete the member of the object the path names.
+                TObject* o = sep == 0 ? f.Target : ResolvePath(f, name.substr(0, sep));
+                pushBool(o && FVm.DeleteMember(o, name.substr(sep + 1)));
+                break;
+            }
             for (size_t i = f.Scope.size(); i-- > 0 && !done;) {
                 TObject* o = f.Scope[i].Object;
                 if (o && o->FindOwn(name)) {

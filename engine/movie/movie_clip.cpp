@@ -460,6 +460,11 @@ TDisplayObject* TMovieClip::MouseTarget(TPoint pointInParent) {
     return nullptr;
 }
 
-void TMovieClip::MouseEvent(TMouseEventKind kind) {}
+void TMovieClip::MouseEvent(TMouseEventKind kind) {
+    // Clips with mouse handlers hear the same events as buttons; the script host calls them.
+    static const uint32_t events[] = {swf::ceRollOver, swf::ceRollOut, swf::cePress, swf::ceRelease,
+                                      swf::ceReleaseOutside, swf::ceDragOver, swf::ceDragOut};
+    Stage().Scripts().ClipEvent(*this, events[size_t(kind)]);
+}
 
 } // namespace sonavel::movie

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/base/diagnostics.h"
+#include "engine/movie/button_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
 
@@ -253,6 +255,66 @@ void TAvm1Bridge::QueueButtonActions(movie::TDisplayObject& button, std::span<co
     FQueue.push_back(std::move(q));
 }
 
+namespace {
+// Flash key codes to the codes of button key-press conditions.
+uint8_t ButtonKeyCode(uint32_t keyCode, uint32_t charCode) {
+    switch (keyCode) {
+    case 37: return 1;
+    case 39: return 2;
+    case 36: return 3;
+    case 35: return 4;
+    case 45: return 5;
+    case 46: return 6;
+    case 8: return 8;
+    case 13: return 13;
+    case 38: return 14;
+    case 40: return 15;
+    case 33: return 16;
+    case 34: return 17;
+    case 9: return 18;
+    case 27: return 19;
+    default: return charCode >= 32 && charCode < 127 ? uint8_t(charCode) : 0;
+    }
+}
+
+void Walk(movie::TDisplayObject& o, const std::function<void(movie::TDisplayObject&)>& fn) {
+    fn(o);
+    if (auto* clip = o.AsMovieClip()) {
+        std::vector<std::shared_ptr<movie::TDisplayObject>> children;
+        for (auto& [depth, child] : clip->Children()) children.push_back(child);
+        for (auto& c : children) Walk(*c, fn);
+    }
+}
+} // namespace
+
+void TAvm1Bridge::Broadcast(const char* object, const char* message) {
+    TValue target = FVm->GetMember(FVm->Global, object);
+    if (!target.IsObject()) return;
+    TQueued q;
+    q.TargetObject = target.Object();
+    q.Method = "broadcastMessage";
+    q.Args = {TValue(message)};
+    q.Broadcast = true;
+    FQueue.push_back(std::move(q));
+}
+
+void TAvm1Bridge::BroadcastClipEvent(uint32_t event) {
+    // Clip events go to every clip that has a handler for them, children before parents as the
+    // display list is walked from the top.
+    std::vector<movie::TDisplayObject*> targets;
+    const char* method = EventMethod(event);
+    Walk(FStage.Root(), [&](movie::TDisplayObject& o) {
+        if (o.Kind() != movie::TDisplayKind::dkMovieClip) return;
+        auto* a = static_cast<TClipAdapter*>(o.ScriptObject());
+        if (!a) return;
+        bool has = false;
+        for (auto& rec : a->ClipActions) has |= (rec.Events & event) != 0;
+        if (!has && method && !FVm->GetMember(a->Object(), method).IsObject()) return;
+        targets.push_back(&o);
+    });
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it) EmitClipEvent(**it, event);
+}
+
 void TAvm1Bridge::KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {
     if (down) {
         FKeysDown.insert(int(keyCode));
@@ -261,14 +323,38 @@ void TAvm1Bridge::KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {
     } else {
         FKeysDown.erase(int(keyCode));
     }
-    TValue key = FVm->GetMember(FVm->Global, "Key");
-    if (key.IsObject()) {
-        TQueued q;
-        q.TargetObject = key.Object();
-        q.Method = "broadcastMessage";
-        q.Args = {TValue(down ? "onKeyDown" : "onKeyUp")};
-        q.Broadcast = true;
-        FQueue.push_back(std::move(q));
+    BroadcastClipEvent(down ? swf::ceKeyDown : swf::ceKeyUp);
+    Broadcast("Key", down ? "onKeyDown" : "onKeyUp");
+    if (down) {
+        uint8_t code = ButtonKeyCode(keyCode, charCode);
+        std::vector<std::shared_ptr<movie::TDisplayObject>> buttons;
+        Walk(FStage.Root(), [&](movie::TDisplayObject& o) {
+            if (o.Kind() == movie::TDisplayKind::dkButton) buttons.push_back(o.shared_from_this());
+        });
+        for (auto& b : buttons) static_cast<movie::TButtonObject&>(*b).KeyPress(code);
+    }
+}
+
+void TAvm1Bridge::SyncPointer() {
+    // The stage tells the script host nothing of the pointer itself; the changes since the last
+    // look become mouse events for clips and Mouse listeners.
+    TPoint p = FStage.MousePosition();
+    bool down = FStage.MouseIsDown();
+    if (!FPointerKnown) {
+        FPointerKnown = true;
+        FPointer = p;
+        FPointerDown = down;
+        return;
+    }
+    if (p.X != FPointer.X || p.Y != FPointer.Y) {
+        FPointer = p;
+        BroadcastClipEvent(swf::ceMouseMove);
+        Broadcast("Mouse", "onMouseMove");
+    }
+    if (down != FPointerDown) {
+        FPointerDown = down;
+        BroadcastClipEvent(down ? swf::ceMouseDown : swf::ceMouseUp);
+        Broadcast("Mouse", down ? "onMouseDown" : "onMouseUp");
     }
 }
 
@@ -282,6 +368,7 @@ void TAvm1Bridge::RunQueuedActions() { RunQueue(); }
 
 void TAvm1Bridge::RunQueue() {
     if (FRunning) return; // scripts that queue more are drained by the outer loop
+    SyncPointer();
     FRunning = true;
     FlushPending(FAdvancing);
     FAdvancing = false;

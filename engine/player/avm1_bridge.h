@@ -168,6 +168,12 @@ private:
     void FlushPending(bool reverse);
     std::vector<TBundle> FPending;
     bool FAdvancing = false;
+    // Pointer and key events for every clip and the Mouse and Key listeners.
+    void SyncPointer();
+    void BroadcastClipEvent(uint32_t event);
+    void Broadcast(const char* object, const char* message);
+    bool FPointerKnown = false, FPointerDown = false;
+    TPoint FPointer;
     void QueueMethod(movie::TDisplayObject& object, const std::string& method);
 
     movie::TStage& FStage;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/movie/button_object.h"
 #include "engine/movie/edit_text_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
@@ -151,7 +152,23 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
 }
 
 bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
-    movie::TEditTextObject* f = Field(Get());
+    movie::TDisplayObject* o = Get();
+    if (auto* clip = o ? o->AsMovieClip() : nullptr) {
+        // A clip with a mouse handler takes the pointer like a button.
+        static const char* handlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver",
+                                         "onRollOut", "onDragOver", "onDragOut"};
+        for (const char* h : handlers)
+            if (name == h && v.IsObject()) clip->SetHandlesMouse(true);
+        return false;
+    }
+    if (auto* b = o && o->Kind() == movie::TDisplayKind::dkButton ? static_cast<movie::TButtonObject*>(o) : nullptr) {
+        if (name == "enabled") {
+            b->SetEnabled(FBridge.Vm().ToBoolean(v));
+            return false;
+        }
+        return false;
+    }
+    movie::TEditTextObject* f = Field(o);
     if (!f) return false;
     avm1::TVm& vm = FBridge.Vm();
     text::TEditTextModel& m = f->Model();
