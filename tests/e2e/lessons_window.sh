@@ -89,4 +89,15 @@ else
   check "a click on the [k] button speaks it" at_least "$symbol" 0.2
 fi
 
+# "下一页" goes to the page of [k] (its disc, the band's colour lightened), "上一页" back to the title.
+click_at $((PLAYER_X + 535 - 70)) 415
+sleep 1.5
+shot next_page
+click_at $((PLAYER_X + 70)) 415
+sleep 1.5
+shot previous_page
+xdotool mousemove --window "$WID" 5 460
+check "下一页 opens the symbol's page" test "$(distance "$(pixel next_page $((PLAYER_X + 70)) 180)" DA95B3)" -le 24
+check "上一页 goes back to the title page" test "$(distance "$(pixel previous_page $((PLAYER_X + 70)) 180)" FDF6E3)" -le 24
+
 [ "$FAILURES" -eq 0 ]
