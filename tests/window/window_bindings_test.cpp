@@ -41,7 +41,7 @@ TEST_F(TWindowTest, EveryMenuControlOpensItsLessonOnALeftRelease) {
     }
 }
 
-TEST_F(TWindowTest, ImagesOpenTheirUnitOnAReleaseOfAnyButton) {
+TEST_F(TWindowTest, MenuControlsOpenTheirLessonOnAReleaseOfAnyButton) {
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
         for (int unit : {1, 8, 13}) {
             Log.Calls.clear();
@@ -49,6 +49,11 @@ TEST_F(TWindowTest, ImagesOpenTheirUnitOnAReleaseOfAnyButton) {
             EXPECT_EQ(LastMovieFile(), "unit" + std::to_string(unit) + ".swf");
             EXPECT_EQ(VisibleMarkers(), std::vector<int>{unit});
         }
+        // A group button opens its first unit, and the switch checks it, whatever the button.
+        Log.Calls.clear();
+        Click("rb4", button);
+        EXPECT_EQ(LastMovieFile(), "unit5.swf");
+        EXPECT_TRUE(Checked("rb4"));
     }
 }
 
