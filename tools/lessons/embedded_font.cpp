@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <cmath>
+#include <cstdio>
 
 namespace sonavel::lessons {
 
@@ -106,7 +107,10 @@ void TEmbeddedFont::Use(const std::string& utf8) {
         char32_t one[1] = {c};
         QString s = QString::fromUcs4(one, 1);
         QList<quint32> indexes = FFont.glyphIndexesForString(s);
-        if (indexes.isEmpty()) continue;
+        if (indexes.isEmpty() || indexes[0] == 0) {
+            std::fprintf(stderr, "lesson_builder: %s has no glyph for U+%04X\n", FName.c_str(), unsigned(c));
+            continue;
+        }
         QList<QPointF> advances = FFont.advancesForGlyphIndexes(indexes);
         TGlyphData d;
         d.Glyph.Code = uint16_t(c);

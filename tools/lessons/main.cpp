@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "tools/lessons/course_text.h"
 #include "tools/lessons/lesson_movie.h"
@@ -43,6 +46,17 @@ int main(int argc, char** argv) {
     }
     if (cache.empty()) cache = out + "/../speech-cache";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifndef _WIN32
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Qt wants a private runtime folder; a build has none, so the builder makes its own.
+        std::filesystem::path runtime =
+            std::filesystem::temp_directory_path() / ("lesson-builder-runtime-" + std::to_string(getuid()));
+        std::error_code error;
+        std::filesystem::create_directories(runtime, error);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+    }
+#endif
     QGuiApplication app(argc, argv); // QRawFont needs the platform's font support
 
     auto start = std::chrono::steady_clock::now();
