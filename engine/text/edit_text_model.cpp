@@ -82,6 +82,8 @@ void TEditTextModel::SetHtmlText(const std::string& utf8) {
     options.StyleSheet = FStyleSheet.get();
     options.CondenseWhite = FCondenseWhite;
     options.Multiline = FMultiline;
+    options.DropBlankRuns = FVersion <= 7;
+    options.ReadKerning = FVersion >= 8;
     ParseHtml(utf8, FText.DefaultFormat(), options, FText);
     FLastHtmlSource = utf8;
     FAnchor = std::min(FAnchor, Length());

@@ -199,6 +199,9 @@ private:
 
     void Text(std::string_view raw) {
         if (raw.empty()) return;
+        if (FOptions.DropBlankRuns &&
+            std::all_of(raw.begin(), raw.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }))
+            return;
         std::u32string t = DecodeEntities(raw), out;
         for (size_t i = 0; i < t.size(); ++i) {
             char32_t c = t[i];
@@ -277,7 +280,7 @@ private:
             }
             if (auto* a = attr("color")) ParseHexColor(*a, FFormat.Color);
             if (auto* a = attr("letterspacing")) FFormat.LetterSpacing = Px(*a);
-            if (auto* a = attr("kerning")) FFormat.Kerning = std::atoi(a->c_str()) != 0;
+            if (auto* a = attr("kerning"); a && FOptions.ReadKerning) FFormat.Kerning = std::atoi(a->c_str()) != 0;
         } else if (n == "a") {
             ApplyStyle("a", open);
             if (auto* a = attr("href")) FFormat.Url = *a;

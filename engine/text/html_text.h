@@ -17,6 +17,8 @@ struct THtmlOptions {
     const TStyleSheet* StyleSheet = nullptr;
     bool CondenseWhite = false; // collapse runs of white space and ignore newlines in the source
     bool Multiline = true;      // single-line fields drop paragraph breaks
+    bool DropBlankRuns = false; // text between tags that is only white space is dropped (SWF 7 and older)
+    bool ReadKerning = true;    // the font tag's kerning attribute (not read by SWF 7 and older)
 };
 
 // Parses `html` (UTF-8) and appends it to `out`, starting from `base` (the field's text format).
