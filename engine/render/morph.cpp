@@ -1,5 +1,6 @@
 // Morph shapes at a ratio: the start and end record lists walk in step, edge for edge; a straight
 // edge facing a curve becomes a curve with its control point halfway, and styles blend linearly.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/shape_cache.h"
@@ -10,9 +11,11 @@ namespace {
 double Mix(double a, double b, double t) { return a + (b - a) * t; }
 int32_t MixI(double a, double b, double t) { return int32_t(std::lround(Mix(a, b, t))); }
 
+// Colours blend in integers, truncated, as Flash blends them.
 TRgba MixColor(TRgba a, TRgba b, double t) {
-    return {uint8_t(MixI(a.R, b.R, t)), uint8_t(MixI(a.G, b.G, t)), uint8_t(MixI(a.B, b.B, t)),
-            uint8_t(MixI(a.A, b.A, t))};
+    uint32_t r = uint32_t(std::lround(std::clamp(t, 0.0, 1.0) * 65535.0));
+    auto ch = [r](uint8_t x, uint8_t y) { return uint8_t((uint32_t(x) * (65535 - r) + uint32_t(y) * r) / 65535); };
+    return {ch(a.R, b.R), ch(a.G, b.G), ch(a.B, b.B), ch(a.A, b.A)};
 }
 
 TMatrix MixMatrix(const TMatrix& a, const TMatrix& b, double t) {

@@ -523,6 +523,16 @@ void TQPainterBackend::EndLayer(TBlendMode blend, const std::vector<render::TFil
             std::memcpy(image.scanLine(y), pixels.Row(y), size_t(pixels.Width) * 4);
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
+    if (alpha < 1) {
+        // The layer's alpha scales every premultiplied channel in 8.8 fixed point, as Flash's
+        // colour transforms do, so the result rounds the way Flash's does.
+        unsigned scale = unsigned(std::clamp(std::lround(std::max(0.0, alpha) * 256.0), 0L, 256L));
+        for (int y = 0; y < image.height(); ++y) {
+            uchar* p = image.scanLine(y);
+            for (int i = 0; i < image.width() * 4; ++i) p[i] = uchar((p[i] * scale) >> 8);
+        }
+        alpha = 1;
+    }
     Composite(image, rect, blend, alpha);
     GiveImage(std::move(image));
 }
