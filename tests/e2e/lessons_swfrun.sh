@@ -92,8 +92,10 @@ while read -r name color; do
     case $name in unit2.swf | unit4.swf | unit13.swf) count=3 ;; unit12.swf) count=2 ;; esac
     for i in $(seq "$count"); do
       x=$((535 * i / (count + 1)))
-      card=$(pixel "$late" "$x" 212)
-      if [ "$(distance "$card" FFFFFF)" -gt 24 ]; then why="symbol button $i not drawn (#$card at ($x,212))"; break; fi
+      # white card above the glyphs: a few white pixels in the column above the row's centre
+      white=$(convert "$late" -crop "1x30+$x+205" +repage -colorspace gray -threshold 97% \
+        -format "%[fx:round(mean*h)]" info: 2>/dev/null)
+      if [ "${white:-0}" -lt 3 ]; then why="symbol button $i not drawn (no white card at x $x)"; break; fi
     done
   fi
   if [ -n "$why" ]; then

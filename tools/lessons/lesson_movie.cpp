@@ -253,10 +253,18 @@ TMovieBuilder::TPage TMovieBuilder::TitlePage() {
         Place(page.Content, group, 1, (kWidth * kTwips - w) / 2, 150 * kTwips);
         size_t n = FLesson.Symbols.size();
         int spacing = kWidth / int(n + 1);
+        // The symbols as large as the row allows: the widest card keeps a gap to its neighbours.
+        int height = 44;
+        for (const auto& s : FLesson.Symbols) {
+            while (height > 24 &&
+                   FLatin.Width(Bracketed(s.Symbol.Shown), uint16_t(height * kTwips)) / kTwips + 20 >
+                       spacing - 12)
+                --height;
+        }
         for (size_t i = 0; i < n; ++i) {
             const auto& s = FLesson.Symbols[i];
             SpeakingButton(page.Content, uint16_t(10 + i), FLatin, FLatinId, Bracketed(s.Symbol.Shown),
-                           s.Symbol.Speech, 44, spacing * int(i + 1), 240, 10, 10);
+                           s.Symbol.Speech, uint16_t(height), spacing * int(i + 1), 240, 10, 10);
             speech.push_back(s.Symbol.Speech);
         }
         uint16_t hint = EditText("本单元学习 " + std::to_string(n) +
