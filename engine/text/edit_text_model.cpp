@@ -17,7 +17,7 @@ TCharFormat TEditTextModel::InitialFormat(const swf::TEditText& tag, const std::
     f.Size = tag.FontHeight;
     if (tag.Color) f.Color = *tag.Color;
     if (tag.HasLayout) {
-        f.Align = tag.Align;
+        f.Align = tag.Html ? TTextAlign::taLeft : tag.Align; // HTML fields take alignment from their markup
         f.LeftMargin = tag.LeftMargin;
         f.RightMargin = tag.RightMargin;
         f.Indent = tag.Indent;
@@ -45,10 +45,13 @@ TEditTextModel::TEditTextModel(const swf::TEditText& tag, uint8_t swfVersion, co
     FVariable = DecodeMovieString(tag.VariableName, swfVersion);
     if (tag.InitialText) {
         std::string initial = DecodeMovieString(*tag.InitialText, swfVersion);
-        if (FHtml)
+        if (FHtml) {
             SetHtmlText(initial);
-        else
+            // The field's text format is what its initial markup ends with.
+            if (Length() > 0) FText.SetDefaultFormat(FText.FormatAt(Length() - 1));
+        } else {
             SetText(initial);
+        }
     }
 }
 
