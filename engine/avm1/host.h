@@ -5,6 +5,7 @@
 // Defaults do nothing, so a host only implements what it has.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,9 @@ public:
     virtual std::string Quality() { return "HIGH"; }
     virtual void StopSounds() {}
     virtual void ShowMouse(bool /*show*/) {}
+    // The objects the host holds on to (display objects' script objects, queued handlers), for
+    // the collector; called only between scripts.
+    virtual void ForEachRoot(const std::function<void(TObject*)>& /*fn*/) {}
 };
 
 } // namespace sonavel::avm1

@@ -83,4 +83,28 @@ std::vector<std::string> TObject::OwnNames(bool includeHidden) const {
     return out;
 }
 
+void TObject::ForEachReference(const std::function<void(TObject*)>& fn) const {
+    if (FProto) fn(FProto);
+    for (size_t i = 0; i < FProps.size(); ++i) {
+        if (FDead[i]) continue;
+        const TProperty& p = FProps[i];
+        if (TObject* o = p.Value.Object()) fn(o);
+        if (p.Getter) fn(p.Getter);
+        if (p.Setter) fn(p.Setter);
+    }
+    for (const auto& w : FWatches) {
+        if (w.Callback) fn(w.Callback);
+        if (TObject* o = w.UserData.Object()) fn(o);
+    }
+    if (TObject* o = Primitive.Object()) fn(o);
+    if (Script) {
+        for (const auto& e : Script->Scope)
+            if (e.Object) fn(e.Object);
+        if (Script->BaseClip) fn(Script->BaseClip);
+    }
+    for (TObject* i : Interfaces) fn(i);
+    if (SuperProto) fn(SuperProto);
+    if (SuperThis) fn(SuperThis);
+}
+
 } // namespace sonavel::avm1

@@ -92,6 +92,10 @@ public:
     bool IsFunction() const { return Native || Script; }
     // Array bookkeeping: the length property of arrays is not stored.
     uint32_t ArrayLength = 0;
+    // Collector mark.
+    bool Marked = false;
+    // Calls `fn` on every object this one refers to (for the collector).
+    void ForEachReference(const std::function<void(TObject*)>& fn) const;
 
 private:
     void Rehash();

@@ -147,6 +147,43 @@ bool TVm::CheckTime() {
     return true;
 }
 
+void TVm::Collect(bool force) {
+    if (FInBlock || FFrame || FDepth > 0) return;
+    if (!force && FHeap.size() < FHeapAfterCollect * 2 + 20000) return;
+    std::vector<TObject*> work;
+    auto mark = [&](TObject* o) {
+        if (o && !o->Marked) {
+            o->Marked = true;
+            work.push_back(o);
+        }
+    };
+    for (TObject* o : {Global, ObjectProto, FunctionProto, ArrayProto, StringProto, NumberProto, BooleanProto, DateProto,
+                       ErrorProto, MovieClipProto, ButtonProto, TextFieldProto, ObjectCtor, FunctionCtor, ArrayCtor})
+        mark(o);
+    for (auto& [name, ctor] : RegisteredClasses) mark(ctor);
+    for (auto& v : ValueStack) mark(v.Object());
+    mark(FThrown.Object());
+    for (auto& t : FTimers) {
+        mark(t.Target.Object());
+        for (auto& a : t.Args) mark(a.Object());
+    }
+    FHost->ForEachRoot(mark);
+    while (!work.empty()) {
+        TObject* o = work.back();
+        work.pop_back();
+        o->ForEachReference(mark);
+    }
+    size_t kept = 0;
+    for (auto& p : FHeap) {
+        if (p->Marked) {
+            p->Marked = false;
+            FHeap[kept++] = std::move(p);
+        }
+    }
+    FHeap.resize(kept);
+    FHeapAfterCollect = kept;
+}
+
 // ---------------------------------------------------------------- conversions
 
 TValue TVm::ToPrimitive(const TValue& v, bool hintString) {

@@ -99,6 +99,9 @@ public:
     TObject* NewClipObject(IClip* clip, TObject* proto);
     TObject* NewError(const std::string& message);
     size_t ObjectCount() const { return FHeap.size(); }
+    // Frees every object nothing refers to any more. Only between scripts (no script running);
+    // does nothing otherwise. `force` collects even when the heap has hardly grown.
+    void Collect(bool force = false);
 
     // --- conversions ---
     TValue ToPrimitive(const TValue& v, bool hintString = false);
@@ -202,6 +205,7 @@ private:
     IHost* FHost;
     TScriptLimits FLimits;
     std::vector<std::unique_ptr<TObject>> FHeap;
+    size_t FHeapAfterCollect = 0;
     TUnwind FUnwind = TUnwind::uwNone;
     TValue FThrown;
     int FDepth = 0;

@@ -381,6 +381,20 @@ void TAvm1Bridge::RunQueue() {
     }
     FQueue.clear();
     FRunning = false;
+    FVm->Collect();
+}
+
+void TAvm1Bridge::ForEachRoot(const std::function<void(avm1::TObject*)>& fn) {
+    for (auto& a : FAdapters)
+        if (a->Object()) fn(a->Object());
+    auto item = [&](const TQueued& q) {
+        if (q.TargetObject) fn(q.TargetObject);
+        for (auto& v : q.Args)
+            if (v.Object()) fn(v.Object());
+    };
+    for (auto& q : FQueue) item(q);
+    for (auto& b : FPending)
+        for (auto& q : b.Items) item(q);
 }
 
 void TAvm1Bridge::RunOne(TQueued& q) {

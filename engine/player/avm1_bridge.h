@@ -146,6 +146,7 @@ public:
     int LastKeyCode() override { return FLastKey; }
     int LastKeyAscii() override { return FLastAscii; }
     void StageSize(double& w, double& h) override;
+    void ForEachRoot(const std::function<void(avm1::TObject*)>& fn) override;
 
 private:
     struct TQueued {

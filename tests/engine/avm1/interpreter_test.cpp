@@ -195,3 +195,26 @@ TEST(Avm1Interpreter, HugeArrayKeepsOnlyItsLength) {
     w.Push({1.0, 1.0, S("a")}).Op(A::acGetVariable).Push(S("push")).Op(A::acCallMethod).Op(A::acTrace);
     EXPECT_EQ(Joined(RunCode(w)), "4000000000\n4000000001\n");
 }
+
+// Objects nothing refers to are freed between scripts; what the global object reaches stays.
+TEST(Avm1Interpreter, CollectorFreesGarbageAndKeepsReachable) {
+    TTraceHost host;
+    TVm vm(8, &host);
+    TObject* root = vm.NewObject();
+    vm.Global->SetOwn("root", root);
+    TActionWriter w; // for (i = 0; i < 5000; i++) tmp = {a: i}; keep = {v: "kept"};
+    w.Push({S("i"), 0.0}).Op(A::acSetVariable);
+    w.Label("top").Push(S("i")).Op(A::acGetVariable).Push(5000.0).Op(A::acLess2).Op(A::acNot).If("done");
+    w.Push({S("tmp"), S("a"), S("i")}).Op(A::acGetVariable).Push(1.0).Op(A::acInitObject).Op(A::acSetVariable);
+    w.Push({S("i"), S("i")}).Op(A::acGetVariable).Op(A::acIncrement).Op(A::acSetVariable).Jump("top");
+    w.Label("done").Push({S("keep"), S("v"), S("kept"), 1.0}).Op(A::acInitObject).Op(A::acSetVariable);
+    vm.RunBlock(w.Bytes(), root, 8);
+    size_t before = vm.ObjectCount();
+    vm.Collect(true);
+    EXPECT_LT(vm.ObjectCount() + 4000, before);
+    TActionWriter check;
+    check.Push(S("keep")).Op(A::acGetVariable).Push(S("v")).Op(A::acGetMember).Op(A::acTrace);
+    check.Push(S("tmp")).Op(A::acGetVariable).Push(S("a")).Op(A::acGetMember).Op(A::acTrace);
+    vm.RunBlock(check.Bytes(), root, 8);
+    EXPECT_EQ(Joined(host.Lines), "kept\n4999\n");
+}
