@@ -79,6 +79,15 @@ TValue TInterpreter::LookupScope(TVm::TFrameState& f, const std::string& name, b
             // Locals come before the outermost (global) scope but after with-objects and closures; the
             // activation object itself is stored in the chain, so nothing to do here.
         }
+        if (o->Class() == TObjectClass::ocObject) {
+            // Plain objects (activations, the global object): one lookup.
+            TObject* owner = nullptr;
+            if (TProperty* p = FVm.FindProperty(o, name, &owner)) {
+                if (!p->Virtual) return p->Value;
+                return FVm.GetMember(o, name);
+            }
+            continue;
+        }
         if (FVm.HasProperty(o, name)) return FVm.GetMember(o, name);
         if (o->Class() == TObjectClass::ocClip && o->Clip) {
             bool cs = FVm.CaseSensitive();

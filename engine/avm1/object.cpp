@@ -20,7 +20,15 @@ TObject::TObject(TVm& vm, TObject* proto, TObjectClass cls) : FVm(vm), FClass(cl
 
 TProperty* TObject::FindOwn(std::string_view name) {
     if (FProps.empty()) return nullptr;
-    auto it = FIndex.find(Key(FVm, name));
+    decltype(FIndex)::iterator it;
+    if (FVm.CaseSensitive()) {
+        it = FIndex.find(name);
+    } else {
+        thread_local std::string lower;
+        lower.assign(name);
+        for (char& c : lower) c = char(std::tolower((unsigned char)c));
+        it = FIndex.find(std::string_view(lower));
+    }
     if (it == FIndex.end()) return nullptr;
     return &FProps[it->second];
 }

@@ -106,7 +106,11 @@ private:
     std::vector<TProperty> FProps;
     std::vector<bool> FDead;
     size_t FRemoved = 0;
-    std::unordered_map<std::string, uint32_t> FIndex;
+    struct THash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> FIndex;
     std::vector<TWatch> FWatches;
 };
 
