@@ -4,6 +4,7 @@
 // uses outlines, else the host's device fonts) and routes the pointer and keys to it. Scripts
 // (TextField, TextFormat, variable binding) use the API below. UI thread only.
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,9 +67,9 @@ public:
     // TextField.type: "input" or "dynamic".
     bool IsInput() const { return FModel->Editable(); }
     void SetInput(bool input) { FModel->SetEditable(input); }
-    // Pixels, as scripts see them.
-    double TextWidthPixels() const { return FModel->TextWidth() / kTwipsPerPixel; }
-    double TextHeightPixels() const { return FModel->TextHeight() / kTwipsPerPixel; }
+    // Whole pixels, as scripts see them (Flash Player truncates).
+    double TextWidthPixels() const { return std::floor(FModel->TextWidth() / kTwipsPerPixel + 1e-9); }
+    double TextHeightPixels() const { return std::floor(FModel->TextHeight() / kTwipsPerPixel + 1e-9); }
     // _width/_height set the field's box (twips), not a scale.
     void SetFieldSize(double widthTwips, double heightTwips);
 

@@ -168,14 +168,13 @@ void TEditTextModel::ApplyAutoSize() const {
     if (FWordWrap) return;
     double w = std::ceil(FLayout.TextWidth) + 2 * kGutter;
     double oldW = FBounds.XMax - FBounds.XMin;
-    switch (FAutoSize) {
-    case TAutoSize::asLeft: FBounds.XMax = FBounds.XMin + w; break;
-    case TAutoSize::asRight: FBounds.XMin = FBounds.XMax - w; break;
-    case TAutoSize::asCenter:
-        FBounds.XMin += (oldW - w) / 2;
+    double shift = FAutoSize == TAutoSize::asRight ? oldW - w : FAutoSize == TAutoSize::asCenter ? (oldW - w) / 2 : 0;
+    if (FShiftHandler) {
         FBounds.XMax = FBounds.XMin + w;
-        break;
-    default: break;
+        if (shift != 0) FShiftHandler(shift);
+    } else {
+        FBounds.XMin += shift;
+        FBounds.XMax = FBounds.XMin + w;
     }
 }
 

@@ -7,6 +7,7 @@
 // positions count code points; lines end with '\r'.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,7 +102,16 @@ public:
     const TTextLayout& Layout() const; // laid out on demand
     double TextWidth() const { return Layout().TextWidth; }
     double TextHeight() const { return Layout().TextHeight; }
-    void Invalidate() { FLayoutValid = false; }
+    // The text or a format changed: laid out again on demand, at once for auto-sized fields (their
+    // box, and the field's position for centred and right auto size, change with the text).
+    void Invalidate() {
+        FLayoutValid = false;
+        if (FAutoSize != TAutoSize::asNone && FShiftHandler) Relayout();
+    }
+    // Centred and right auto size keep the field's left edge in its own space and move the
+    // field instead: `handler` gets the distance (twips, local x) to move it by. Without one
+    // the box itself moves.
+    void SetAutoSizeShiftHandler(std::function<void(double)> handler) { FShiftHandler = std::move(handler); }
 
     // --- scrolling (1-based lines, as scripts see them; horizontal in twips)
     int Scroll() const;
@@ -162,6 +172,7 @@ private:
     TAutoSize FAutoSize = TAutoSize::asNone;
     std::string FVariable;
     std::string FLastHtmlSource; // what scripts set, kept while a style sheet is in force
+    std::function<void(double)> FShiftHandler;
     mutable TBounds FBounds;
     mutable TTextLayout FLayout;
     mutable bool FLayoutValid = false;

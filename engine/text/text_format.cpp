@@ -175,8 +175,8 @@ std::u32string NormaliseNewlines(std::u32string_view text) {
     std::u32string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
+        // "\r\n" is two line breaks to Flash Player, as each of its characters is one.
         char32_t c = text[i];
-        if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
         out.push_back(c == U'\n' ? U'\r' : c);
     }
     return out;

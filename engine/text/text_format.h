@@ -87,7 +87,7 @@ private:
     TCharFormat FDefault;
 };
 
-// Normalises line ends for a field: "\r\n" and "\n" become '\r'.
+// Normalises line ends for a field: every '\n' becomes '\r' (so "\r\n" is two breaks).
 std::u32string NormaliseNewlines(std::u32string_view text);
 
 } // namespace sonavel::text

@@ -83,7 +83,8 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
             continue;
         }
         mi.HasGlyph = mi.Font->Glyph(c, mi.Glyph);
-        if (mi.HasGlyph) mi.Advance = mi.Glyph.Advance * mi.Scale;
+        // Advances are whole twips, as Flash Player keeps them.
+        if (mi.HasGlyph) mi.Advance = std::floor(mi.Glyph.Advance * mi.Scale + 1e-6);
         mi.Advance += f.LetterSpacing;
         if (f.Kerning && i + 1 < n && !params.Password) mi.Advance += mi.Font->Kerning(c, t[i + 1]) * mi.Scale;
     }
@@ -92,9 +93,10 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
         TLayoutFont* font = i < n ? m[i].Font : nullptr;
         if (!font) font = fonts.Resolve(f);
         if (font) {
+            // Flash Player keeps line metrics in whole twips.
             double s = f.Size / font->UnitsPerEm();
-            asc = font->Ascent() * s;
-            desc = font->Descent() * s;
+            asc = std::floor(font->Ascent() * s);
+            desc = std::floor(font->Descent() * s);
         } else {
             asc = f.Size * 0.8;
             desc = f.Size * 0.2;
@@ -235,8 +237,8 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
     out.CharLine[n] = uint32_t(out.Lines.size() - 1);
     out.CharX[n] = last.Begin == n ? last.Left : (n > 0 ? out.CharX[n - 1] + out.CharWidth[n - 1] : last.Left);
     if (n > 0 && t[n - 1] == U'\r') out.CharX[n] = last.Left;
-    // Flash's textHeight leaves out the last line's leading.
-    out.TextHeight = std::max(0.0, top - kGutter - last.Leading);
+    // Flash's textHeight leaves out the last line's leading, unless there is only one line.
+    out.TextHeight = std::max(0.0, top - kGutter - (out.Lines.size() > 1 ? last.Leading : 0));
     return out;
 }
 

@@ -16,8 +16,8 @@ swf::TFont MonoFont() {
     f.Name = "Mono";
     f.HasCodes = true;
     f.HasLayout = true;
-    f.Ascent = 800;
-    f.Descent = 224;
+    f.Ascent = 768; // 150 twips at a 200-twip size
+    f.Descent = 256; // 50 twips
     std::u32string chars = U"abcdefghijklmnopqrstuvwxyz 0123456789ABC.*中文音标ə";
     for (char32_t c : chars) {
         swf::TFontGlyph g;
@@ -63,7 +63,7 @@ TEST(TextLayout, GutterBaselineAndLineHeight) {
     auto l = LayoutText(Text("ab\rc"), {2000, false, false}, fonts);
     ASSERT_EQ(l.Lines.size(), 2u);
     EXPECT_DOUBLE_EQ(l.Lines[0].Top, 40);                 // 2-pixel gutter
-    EXPECT_DOUBLE_EQ(l.Lines[0].Baseline(), 40 + 156.25); // ascent 800/1024 of 200 twips
+    EXPECT_DOUBLE_EQ(l.Lines[0].Baseline(), 40 + 150); // ascent 768/1024 of 200 twips
     EXPECT_DOUBLE_EQ(l.Lines[1].Top, 40 + 200);           // ascent + descent, no leading
     ASSERT_EQ(l.Glyphs.size(), 3u);
     EXPECT_DOUBLE_EQ(l.Glyphs[0].X, 40);
