@@ -19,6 +19,11 @@ namespace {
 constexpr double kTwips = 20.0;
 // Script depths are the file's depths minus this (timeline objects sit below 0).
 constexpr int32_t kDepthOffset = 16384;
+
+// A script depth on the timeline's scale, held within the integer range.
+int32_t TimelineDepth(int32_t scriptDepth) {
+    return int32_t(std::clamp<int64_t>(int64_t(scriptDepth) + kDepthOffset, INT32_MIN, INT32_MAX));
+}
 constexpr double kPi = 3.14159265358979323846;
 } // namespace
 
@@ -274,7 +279,7 @@ void TClipAdapter::CallFrame(const TValue& frame) {
         double d = avm1::StringToNumber(frame.String(), 10);
         n = std::isnan(d) ? FrameOfLabel(frame.String()) : avm1::ClampToInt32(d);
     } else {
-        n = int32_t(FBridge.Vm().ToNumber(frame));
+        n = avm1::ClampToInt32(FBridge.Vm().ToNumber(frame));
     }
     if (n < 1 || n > c->TotalFrames()) return;
     auto bytes = FBridge.Stage().Movie().Bytes;
@@ -356,7 +361,7 @@ void TClipAdapter::SwapDepths(IClip* other, int32_t depth, bool byDepth) {
     movie::TDisplayObject* o = Get();
     if (!o || !o->Parent()) return;
     int32_t target;
-    if (byDepth) target = depth + kDepthOffset;
+    if (byDepth) target = TimelineDepth(depth);
     else {
         auto* oa = static_cast<TClipAdapter*>(other);
         movie::TDisplayObject* od = oa ? oa->Get() : nullptr;
@@ -370,7 +375,7 @@ void TClipAdapter::SwapDepths(IClip* other, int32_t depth, bool byDepth) {
 IClip* TClipAdapter::InstanceAtDepth(int32_t depth) {
     auto* c = Clip();
     if (!c) return nullptr;
-    movie::TDisplayObject* child = c->ChildAtDepth(depth + kDepthOffset);
+    movie::TDisplayObject* child = c->ChildAtDepth(TimelineDepth(depth));
     return child ? FBridge.Adapter(*child) : nullptr;
 }
 
