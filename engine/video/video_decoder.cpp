@@ -10,29 +10,49 @@ extern "C" {
 
 #include "engine/swf/bit_reader.h"
 #include "engine/swf/video_tags.h"
+#include "engine/video/h263_deblock.h"
 
 namespace sonavel::video {
 namespace {
 
-uint8_t Clamp8(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+// Studio-range BT.601 as Flash Player converts it, in 16.16 fixed point: luma scaled by 255/219,
+// chroma taken from the sample that covers the pixel (no interpolation), each channel rounded to
+// nearest once. Its factors are these exactly; the textbook ones round a few ties otherwise.
+struct TYuvTables {
+    int32_t Luma[256], RedV[256], GreenU[256], GreenV[256], BlueU[256];
+    TYuvTables() {
+        for (int i = 0; i < 256; ++i) {
+            Luma[i] = 76309 * (i - 16) + 32768;
+            RedV[i] = 104596 * (i - 128);
+            GreenU[i] = -25675 * (i - 128);
+            GreenV[i] = -53279 * (i - 128);
+            BlueU[i] = 132201 * (i - 128);
+        }
+    }
+};
 
-// BT.601 with studio range, as the SWF video codecs are encoded. Chroma is taken from the sample
-// that covers the pixel.
-void YuvToRgba(const AVFrame* f, bool withAlpha, TVideoImage& image) {
+uint8_t Fixed8(int32_t v) { return uint8_t(std::clamp(v >> 16, 0, 255)); }
+
+struct TPlanes {
+    const uint8_t* Data[4] = {};
+    int Stride[4] = {};
+};
+
+void YuvToRgba(const TPlanes& f, bool withAlpha, TVideoImage& image) {
+    static const TYuvTables t;
     const int w = image.Width, h = image.Height;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* yRow = f->data[0] + ptrdiff_t(y) * f->linesize[0];
-        const uint8_t* uRow = f->data[1] + ptrdiff_t(y / 2) * f->linesize[1];
-        const uint8_t* vRow = f->data[2] + ptrdiff_t(y / 2) * f->linesize[2];
-        const uint8_t* aRow = withAlpha ? f->data[3] + ptrdiff_t(y) * f->linesize[3] : nullptr;
+        const uint8_t* yRow = f.Data[0] + ptrdiff_t(y) * f.Stride[0];
+        const uint8_t* uRow = f.Data[1] + ptrdiff_t(y / 2) * f.Stride[1];
+        const uint8_t* vRow = f.Data[2] + ptrdiff_t(y / 2) * f.Stride[2];
+        const uint8_t* aRow = withAlpha ? f.Data[3] + ptrdiff_t(y) * f.Stride[3] : nullptr;
         uint8_t* out = image.Rgba.data() + size_t(y) * size_t(w) * 4;
         for (int x = 0; x < w; ++x) {
-            int c = 298 * (yRow[x] - 16);
-            int d = uRow[x / 2] - 128;
-            int e = vRow[x / 2] - 128;
-            out[4 * x] = Clamp8((c + 409 * e + 128) >> 8);
-            out[4 * x + 1] = Clamp8((c - 100 * d - 208 * e + 128) >> 8);
-            out[4 * x + 2] = Clamp8((c + 516 * d + 128) >> 8);
+            int32_t luma = t.Luma[yRow[x]];
+            uint8_t u = uRow[x / 2], v = vRow[x / 2];
+            out[4 * x] = Fixed8(luma + t.RedV[v]);
+            out[4 * x + 1] = Fixed8(luma + t.GreenU[u] + t.GreenV[v]);
+            out[4 * x + 2] = Fixed8(luma + t.BlueU[u]);
             out[4 * x + 3] = aRow ? aRow[x] : 255;
         }
     }
@@ -87,6 +107,10 @@ public:
         std::copy(packet.begin(), packet.end(), FPacket->data);
         // Screen video 2 keeps a keyframe's data for the frames after it: tell it which those are.
         if (IsKeyframe(FCodecId, packet).value_or(FFirst)) FPacket->flags |= AV_PKT_FLAG_KEY;
+        FSmooth = 0;
+        if (swf::TVideoCodec(FCodecId) == swf::TVideoCodec::vcH263)
+            if (auto picture = ParseH263Picture(packet))
+                if (FDeblocking == 0 ? picture->Deblocking : FDeblocking >= 2) FSmooth = picture->Quantiser;
         FFirst = false;
         if (avcodec_send_packet(FContext, FPacket) < 0) return Corrupt("video frame could not be decoded");
         int got = avcodec_receive_frame(FContext, FFrame);
@@ -109,6 +133,9 @@ private:
         if (!FContext) return LimitExceeded("out of memory for a video decoder");
         // Flash Player runs one frame in, one frame out: no frame threading and no delay.
         FContext->thread_count = 1;
+        // Flash Player's Sorenson decoder inverts the DCT in floating point (AAN); the integer
+        // ones differ from it by a level here and there.
+        FContext->idct_algo = FF_IDCT_FAAN;
         if (FDeblocking == 1) FContext->skip_loop_filter = AVDISCARD_ALL;
         if (avcodec_open2(FContext, FCodec, nullptr) < 0) return Unsupported("cannot open the video decoder");
         return {};
@@ -122,8 +149,8 @@ private:
         image.Rgba.assign(size_t(w) * size_t(h) * 4, 0);
         switch (AVPixelFormat(FFrame->format)) {
         case AV_PIX_FMT_YUV420P:
-        case AV_PIX_FMT_YUVJ420P: YuvToRgba(FFrame, false, image); break;
-        case AV_PIX_FMT_YUVA420P: YuvToRgba(FFrame, true, image); break;
+        case AV_PIX_FMT_YUVJ420P: YuvToRgba(Planes(), false, image); break;
+        case AV_PIX_FMT_YUVA420P: YuvToRgba(Planes(), true, image); break;
         case AV_PIX_FMT_BGR24: BgrToRgba(FFrame, image); break;
         default:
             return Unsupported(std::string("video pixel format ") +
@@ -132,7 +159,31 @@ private:
         return {};
     }
 
+    // The decoded picture's planes; smoothed copies when deblocking is asked for (the decoder's
+    // own picture is the next frame's reference and stays as it is).
+    TPlanes Planes() {
+        TPlanes p;
+        for (int i = 0; i < 4; ++i) {
+            p.Data[i] = FFrame->data[i];
+            p.Stride[i] = FFrame->linesize[i];
+        }
+        if (!FSmooth) return p;
+        const int w = FFrame->width, h = FFrame->height;
+        for (int i = 0; i < 3; ++i) {
+            int pw = i == 0 ? w : (w + 1) / 2, ph = i == 0 ? h : (h + 1) / 2;
+            FSmoothed[i].resize(size_t(pw) * size_t(ph));
+            for (int y = 0; y < ph; ++y)
+                std::copy_n(FFrame->data[i] + ptrdiff_t(y) * FFrame->linesize[i], pw, FSmoothed[i].data() + size_t(y) * pw);
+            DeblockPlane(FSmoothed[i].data(), pw, ph, pw, FSmooth);
+            p.Data[i] = FSmoothed[i].data();
+            p.Stride[i] = pw;
+        }
+        return p;
+    }
+
     const AVCodec* FCodec = nullptr;
+    int FSmooth = 0; // quantiser of the picture to smooth; 0: none
+    std::vector<uint8_t> FSmoothed[3];
     uint8_t FDeblocking = 0;
     uint8_t FCodecId = 0;
     bool FFirst = true;
@@ -152,16 +203,9 @@ TResult<std::unique_ptr<TVideoDecoder>> MakeVideoDecoder(uint8_t codec, uint8_t 
 std::optional<bool> IsKeyframe(uint8_t codec, std::span<const uint8_t> packet) {
     switch (swf::TVideoCodec(codec)) {
     case swf::TVideoCodec::vcH263: {
-        swf::TBitReader r(packet);
-        if (r.UBits(17) != 1) return std::nullopt;
-        r.UBits(5);  // version
-        r.UBits(8);  // temporal reference
-        uint32_t size = r.UBits(3);
-        if (size == 0) r.UBits(16);
-        else if (size == 1) r.UBits(32);
-        uint32_t type = r.UBits(2);
-        if (r.Failed()) return std::nullopt;
-        return type == 0;
+        auto picture = ParseH263Picture(packet);
+        if (!picture) return std::nullopt;
+        return picture->Keyframe;
     }
     case swf::TVideoCodec::vcVp6:
         if (packet.empty()) return std::nullopt;
