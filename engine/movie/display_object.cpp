@@ -34,7 +34,7 @@ void TDisplayObject::Render(render::TRenderContext& ctx) {
                  FOpaqueBackground.has_value();
     if (layer) {
         render::TLayerParams params;
-        params.LocalBounds = LocalBounds();
+        params.LocalBounds = RenderBounds();
         params.Blend = FBlend;
         params.Filters = FFilters;
         params.CacheAsBitmap = FCacheAsBitmap;

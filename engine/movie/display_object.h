@@ -95,6 +95,9 @@ public:
 
     // The object's own bounds in its local coordinates (twips, before its matrix).
     virtual TBounds LocalBounds() const = 0;
+    // What drawing the object may cover, for layers (a text field's border reaches one pixel
+    // past its box).
+    virtual TBounds RenderBounds() const { return LocalBounds(); }
     // Bounds in the parent's coordinates.
     TBounds BoundsInParent() const { return FMatrix.Apply(LocalBounds()); }
     // Whether `point` (parent coordinates, twips) hits the object: its shape when `shapeFlag`,

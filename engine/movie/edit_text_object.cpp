@@ -100,6 +100,14 @@ text::TLayoutFont* TEditTextObject::Resolve(const text::TCharFormat& f) {
     return found;
 }
 
+TBounds TEditTextObject::RenderBounds() const {
+    TBounds b = FModel->Bounds();
+    // The border's right and bottom edges lie on the pixel just past the box.
+    b.XMax += kTwipsPerPixel;
+    b.YMax += kTwipsPerPixel;
+    return b;
+}
+
 bool TEditTextObject::HitTestLocal(TPoint local, bool shapeFlag) const {
     TBounds b = FModel->Bounds();
     return local.X >= b.XMin && local.X <= b.XMax && local.Y >= b.YMin && local.Y <= b.YMax;

@@ -51,6 +51,7 @@ public:
 
     TDisplayKind Kind() const override { return TDisplayKind::dkEditText; }
     TBounds LocalBounds() const override { return FModel->Bounds(); }
+    TBounds RenderBounds() const override;
     bool HitTestLocal(TPoint local, bool shapeFlag) const override;
 
     // The whole state: flags, formats, scrolling, selection (TextField's properties map here).
