@@ -205,7 +205,7 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
                                           std::max(20.0, f.Size / 16), f.Color});
                 k = j;
             }
-            out.TextWidth = std::max(out.TextWidth, width + pf.LeftMargin + pf.RightMargin + pf.BlockIndent + indent);
+            out.TextWidth = std::max(out.TextWidth, width); // margins and indents are not text
             top += line.Height();
             out.Lines.push_back(line);
             firstLine = false;
