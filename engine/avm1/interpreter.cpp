@@ -307,7 +307,8 @@ TValue TVm::RunFunction(TObject* callee, const TValue& thisValue, std::vector<TV
     locals->DeleteProtoProperty();
     f.Locals = locals;
     f.Scope.push_back({locals, false});
-    f.Registers.resize(fn.IsFunction2 ? std::max<size_t>(fn.RegisterCount, 1) : 4);
+    f.Registers.resize(fn.IsFunction2 ? fn.RegisterCount : 4);
+    if (FFrame) f.OuterRegisters = FFrame->OuterRegisters ? FFrame->OuterRegisters : &FFrame->Registers;
     TInterpreter interp(*this);
     if (fn.IsFunction2) {
         uint8_t reg = 1;
@@ -493,11 +494,14 @@ void TInterpreter::DoTry(TVm::TFrameState& f, const uint8_t* p, size_t len, size
     size_t end = finallyStart + finallySize;
     bool hasCatch = flags & 1, hasFinally = flags & 2;
     if (!hasFinally) finallySize = 0, end = finallyStart;
+    size_t stackAtTry = Stack().size();
     RunRange(f, tryStart, catchStart);
     if (FVm.Unwinding() == TUnwind::uwThrow && hasCatch) {
         TValue thrown = FVm.TakeThrown();
+        // What the try block pushed is gone when the catch block starts.
+        if (Stack().size() > stackAtTry) Stack().resize(stackAtTry);
         if (catchInRegister) {
-            if (catchReg < f.Registers.size()) f.Registers[catchReg] = thrown;
+            if (TValue* r = f.Register(catchReg)) *r = thrown;
         } else if (f.Locals) {
             f.Locals->SetOwn(catchName, thrown);
         } else {
@@ -790,7 +794,8 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 case 3: Push(TValue()); break;
                 case 4: {
                     uint8_t reg = r.U8();
-                    Push(reg < f.Registers.size() ? f.Registers[reg] : TValue());
+                    TValue* r = f.Register(reg);
+                    Push(r ? *r : TValue());
                     break;
                 }
                 case 5: Push(r.U8() != 0); break;
@@ -1075,7 +1080,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x87: { // StoreRegister
             uint8_t reg = payloadLen ? p[0] : 0;
             TValue top = Stack().size() > FStackBase ? Stack().back() : TValue();
-            if (reg < f.Registers.size()) f.Registers[reg] = top;
+            if (TValue* r = f.Register(reg)) *r = top;
             break;
         }
         case 0x4E: { // GetMember

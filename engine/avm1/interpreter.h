@@ -19,6 +19,13 @@ struct TVm::TFrameState {
     TObject* Target = nullptr;      // the current target (SetTarget, tellTarget)
     TValue This;
     std::vector<TValue> Registers;
+    // Registers past a function's own count are the block's (the timeline's four).
+    std::vector<TValue>* OuterRegisters = nullptr;
+    TValue* Register(size_t i) {
+        if (i < Registers.size()) return &Registers[i];
+        if (OuterRegisters && i < OuterRegisters->size()) return &(*OuterRegisters)[i];
+        return nullptr;
+    }
     int Version = 10;
     TObject* Callee = nullptr;
     TObject* SuperProto = nullptr;
