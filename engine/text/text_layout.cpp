@@ -16,7 +16,7 @@ struct TMeasured {
 
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
-double DefaultTab(double size) { return size * 4; } // no tab stops: every four ems
+double DefaultTab(double size) { return size * 2.7; } // no tab stops: about four average character widths
 
 } // namespace
 
@@ -124,13 +124,17 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
                 char32_t c = t[end];
                 double adv = m[end].Advance;
                 if (c == U'\t') {
-                    double pos = x, next = 0;
-                    for (double stop : pf.TabStops)
-                        if (stop - left + kGutter > pos + 0.5) {
-                            next = stop - left + kGutter;
-                            break;
-                        }
-                    if (next <= pos) next = (std::floor(pos / DefaultTab(pf.Size)) + 1) * DefaultTab(pf.Size);
+                    // To the next tab stop; past the last custom stop a tab takes no room.
+                    double pos = x, next = pos;
+                    if (pf.TabStops.empty()) {
+                        next = (std::floor(pos / DefaultTab(pf.Size)) + 1) * DefaultTab(pf.Size);
+                    } else {
+                        for (double stop : pf.TabStops)
+                            if (stop - left + kGutter > pos + 0.5) {
+                                next = stop - left + kGutter;
+                                break;
+                            }
+                    }
                     adv = next - pos;
                     m[end].Advance = adv;
                 }
@@ -238,7 +242,7 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
     out.CharX[n] = last.Begin == n ? last.Left : (n > 0 ? out.CharX[n - 1] + out.CharWidth[n - 1] : last.Left);
     if (n > 0 && t[n - 1] == U'\r') out.CharX[n] = last.Left;
     // Flash's textHeight leaves out the last line's leading, unless there is only one line.
-    out.TextHeight = std::max(0.0, top - kGutter - (out.Lines.size() > 1 ? last.Leading : 0));
+    out.TextHeight = n == 0 ? 0 : std::max(0.0, top - kGutter - (out.Lines.size() > 1 ? last.Leading : 0));
     return out;
 }
 
