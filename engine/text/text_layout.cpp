@@ -209,7 +209,9 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
                                           std::max(20.0, f.Size / 16), f.Color});
                 k = j;
             }
-            out.TextWidth = std::max(out.TextWidth, width); // margins and indents are not text
+            // Margins and indents are not text; trailing spaces count on left-aligned lines only.
+            bool leftish = pf.Align == TTextAlign::taLeft || pf.Align == TTextAlign::taJustify;
+            out.TextWidth = std::max(out.TextWidth, leftish ? run : width);
             top += line.Height();
             out.Lines.push_back(line);
             firstLine = false;
