@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,7 +36,12 @@ int RunMovie(const std::string& movie, long frames, const std::string& png, cons
         if (headless.FsCommands().QuitRequested) break;
     }
     if (!png.empty()) {
-        QImage image = headless.Snapshot(std::max(1, p.StageWidth()), std::max(1, p.StageHeight()), true);
+        // A stage beyond any real screen (a broken header) is drawn at a bounded size instead.
+        constexpr int kMaxSide = 8192;
+        int w = std::clamp(p.StageWidth(), 1, kMaxSide), h = std::clamp(p.StageHeight(), 1, kMaxSide);
+        if (w != p.StageWidth() || h != p.StageHeight())
+            std::fprintf(stderr, "swfrun: stage %dx%d drawn at %dx%d\n", p.StageWidth(), p.StageHeight(), w, h);
+        QImage image = headless.Snapshot(w, h, true);
         if (!image.save(QString::fromStdString(png), "PNG")) {
             std::fprintf(stderr, "swfrun: cannot write %s\n", png.c_str());
             return 1;
