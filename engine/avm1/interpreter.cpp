@@ -595,14 +595,16 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             TPayloadReader r{p, payloadLen};
             std::string name = r.Str();
             TObject* t = name.empty() ? f.BaseTarget : ResolvePath(f, name);
-            if (!t && !name.empty()) {
-                ReportOnce("avm1:settarget", "tellTarget: no clip at target path");
-                t = nullptr;
-            }
             f.Target = t ? t : f.BaseTarget;
-            if (!t) f.Target = nullptr;
-            if (f.TargetIndex < f.Scope.size()) f.Scope[f.TargetIndex].Object = f.Target ? f.Target : f.BaseTarget;
-            if (!f.Target && name.empty()) f.Target = f.BaseTarget;
+            // A target that does not exist leaves timeline actions on the block's own clip, and
+            // variables are looked up on the root.
+            TObject* scope = t;
+            if (!scope) {
+                IClip* base = TVm::AsClip(f.BaseTarget);
+                IClip* root = base ? base->Root() : FVm.RootClip();
+                scope = root ? root->Object() : f.BaseTarget;
+            }
+            if (f.TargetIndex < f.Scope.size()) f.Scope[f.TargetIndex].Object = scope;
             break;
         }
         case 0x8C: {
@@ -689,13 +691,19 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x20: { // SetTarget2
             TValue t = Pop();
             TObject* obj = nullptr;
-            if (t.IsObject()) obj = t.Object();
+            if (TVm::AsClip(t)) obj = t.Object();
             else {
                 std::string s = FVm.ToString(t);
                 obj = s.empty() ? f.BaseTarget : ResolvePath(f, s);
             }
-            f.Target = obj;
-            if (f.TargetIndex < f.Scope.size()) f.Scope[f.TargetIndex].Object = obj ? obj : f.BaseTarget;
+            f.Target = obj ? obj : f.BaseTarget;
+            TObject* scope = obj;
+            if (!scope) {
+                IClip* base = TVm::AsClip(f.BaseTarget);
+                IClip* root = base ? base->Root() : FVm.RootClip();
+                scope = root ? root->Object() : f.BaseTarget;
+            }
+            if (f.TargetIndex < f.Scope.size()) f.Scope[f.TargetIndex].Object = scope;
             break;
         }
         case 0x21: {
