@@ -1,7 +1,9 @@
 #include "engine/swf/font_tags.h"
 
 #include <algorithm>
+#include <string>
 
+#include "engine/base/diagnostics.h"
 #include "engine/swf/tag_codes.h"
 
 namespace sonavel::swf {
@@ -18,12 +20,24 @@ std::string ReadCountedName(TBitReader& r) {
     return TrimNuls(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// Records all the glyphs of one font may hold together. Outlines that do not overlap hold far
+// fewer than this (every record takes several bits of its own); glyphs whose offsets all point at
+// the same long outline would otherwise multiply one tag's bytes into gigabytes of records.
+size_t FontRecordBudget(std::span<const uint8_t> body) { return 4 * body.size() + (size_t(1) << 16); }
+
 // A glyph's outline starting at `offset` in the tag body; the outline may run to the end of the
-// body (offset tables do not bound each glyph reliably in files in the wild).
-std::vector<TShapeRecord> GlyphAt(std::span<const uint8_t> body, size_t offset) {
+// body (offset tables do not bound each glyph reliably in files in the wild). Takes what it reads
+// from `budget`; an exhausted budget leaves the glyph empty.
+std::vector<TShapeRecord> GlyphAt(std::span<const uint8_t> body, size_t offset, size_t& budget) {
     if (offset >= body.size()) return {};
+    if (budget == 0) {
+        ReportOnce("font-records-limit", "font glyphs beyond the outline limit are left empty");
+        return {};
+    }
     TBitReader r(body.subspan(offset));
-    return ReadGlyphShape(r);
+    auto records = ReadGlyphShape(r, std::min<size_t>(budget, size_t(1) << 16));
+    budget -= std::min(budget, records.size());
+    return records;
 }
 
 } // namespace
@@ -90,9 +104,10 @@ TResult<TFont> ParseDefineFont(const TTag& tag) {
     std::vector<uint16_t> offsets{first};
     for (size_t i = 1; i < count; ++i) offsets.push_back(t.U16());
     if (t.Failed()) return TagError(tag, Corrupt("offset table runs past the tag"));
+    size_t budget = FontRecordBudget(table);
     for (uint16_t off : offsets) {
         TFontGlyph g;
-        g.Records = GlyphAt(table, off);
+        g.Records = GlyphAt(table, off, budget);
         font.Glyphs.push_back(std::move(g));
     }
     return font;
@@ -126,7 +141,8 @@ TResult<TFont> ParseDefineFont2(const TTag& tag) {
                                    : 0;
     if (r.Failed()) return TagError(tag, Corrupt("offset table runs past the tag"));
     font.Glyphs.resize(count);
-    for (size_t i = 0; i < count; ++i) font.Glyphs[i].Records = GlyphAt(table, offsets[i]);
+    size_t budget = FontRecordBudget(table);
+    for (size_t i = 0; i < count; ++i) font.Glyphs[i].Records = GlyphAt(table, offsets[i], budget);
     if (count == 0) return font;
     r.Seek(tableStart + codeTableOffset);
     for (auto& g : font.Glyphs) g.Code = font.WideCodes ? r.U16() : r.U8();
