@@ -10,6 +10,7 @@
 #include "engine/render/bitmap_decode.h"
 #include "engine/render/shape_cache.h"
 #include "engine/swf/bitmap_tags.h"
+#include "engine/swf/font_tags.h"
 #include "engine/swf/shape_tags.h"
 #include "engine/swf/tag_codes.h"
 #include "platform/gui/qt_image_decoder.h"
@@ -178,6 +179,48 @@ TEST(HostileShape, MillionsOfEdgesAreTrimmedAndJoinedQuickly) {
     // Not a speed target (that is the benchmarks' job): a guard against joining edges in time
     // quadratic in the edges per point, which took minutes here.
     EXPECT_LT(elapsed, std::chrono::seconds(60));
+}
+
+// A DefineFont2 whose 3000 glyph offsets all point at one outline of 30000 edges: read naively
+// that is 90 million records from a 45 KB tag.
+TEST(HostileFont, GlyphsSharingOneLongOutlineAreBounded) {
+    constexpr size_t kGlyphs = 3000, kEdges = 30000;
+    sw::TBitWriter outline;
+    outline.UBits(1, 4); // fill index bits
+    outline.UBits(0, 4); // line index bits
+    for (size_t i = 0; i < kEdges; ++i) {
+        outline.UBits(0b11, 2); // edge, straight
+        outline.UBits(0, 4);    // two bits per coordinate
+        outline.Bit(true);      // general line
+        outline.SBits(1, 2);
+        outline.SBits((i & 1) ? 1 : -1, 2);
+    }
+    outline.UBits(0, 6); // end of shape
+    sw::TBytes shape = outline.Take();
+
+    sw::TBitWriter body;
+    body.U16(1);     // font id
+    body.U8(0);      // no layout, narrow offsets and codes
+    body.U8(0);      // language
+    body.U8(1);
+    body.U8('f');    // name
+    body.U16(uint16_t(kGlyphs));
+    const uint16_t tableBytes = uint16_t(2 * kGlyphs + 2);
+    for (size_t i = 0; i < kGlyphs; ++i) body.U16(tableBytes);
+    body.U16(uint16_t(tableBytes + shape.size())); // code table after the one outline
+    body.Bytes(shape);
+    for (size_t i = 0; i < kGlyphs; ++i) body.U8(uint8_t(i));
+    sw::TBytes bytes = body.Take();
+
+    auto start = std::chrono::steady_clock::now();
+    auto font = swf::ParseDefineFont2(TagOf(swf::tcDefineFont2, bytes));
+    ASSERT_TRUE(font.Ok()) << font.Error().Message;
+    ASSERT_EQ(font->Glyphs.size(), kGlyphs);
+    size_t records = 0;
+    for (const auto& g : font->Glyphs) records += g.Records.size();
+    EXPECT_GE(font->Glyphs[0].Records.size(), kEdges); // the first glyph is whole
+    EXPECT_LE(records, 4 * bytes.size() + 65536);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 } // namespace
