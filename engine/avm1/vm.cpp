@@ -602,7 +602,8 @@ TValue TVm::Construct(const TValue& ctorValue, std::vector<TValue> args) {
 IClip* TVm::RootClip() { return FHost->LevelClip(0); }
 
 std::string TVm::TargetPathOf(IClip* clip, bool dotSyntax) {
-    if (!clip) return dotSyntax ? "" : "";
+    // A removed clip has no path any more.
+    if (!clip || clip->IsRemoved()) return "";
     std::vector<std::string> names;
     IClip* c = clip;
     int level = -1;

@@ -84,7 +84,7 @@ void TClipAdapter::SetName(const std::string& name) {
 
 TValue TClipAdapter::GetProperty(avm1::TClipProperty p) {
     movie::TDisplayObject* o = Get();
-    if (!o) return TValue();
+    if (!o || o->Removed()) return TValue();
     const TMatrix& m = o->Matrix();
     movie::TMovieClip* clip = o->AsMovieClip();
     switch (p) {
