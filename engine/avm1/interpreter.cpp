@@ -208,7 +208,12 @@ TObject* TInterpreter::ResolvePath(TVm::TFrameState& f, const std::string& pathI
         if (NameIs(seg, "this", cs)) next = f.IsFunction ? f.This : TValue(f.Target);
         else if (NameIs(seg, "_global", cs)) next = FVm.Global;
         else {
-            if (first && !TVm::AsClip(cur)) {
+            IClip* curClip = TVm::AsClip(cur);
+            IClip* child = curClip ? curClip->ChildByName(seg, cs) : nullptr;
+            if (child) {
+                // Path segments name display objects before variables.
+                next = child->Object();
+            } else if (first && !curClip) {
                 bool found;
                 next = LookupScope(f, seg, found);
             } else {
