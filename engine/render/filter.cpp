@@ -51,15 +51,15 @@ double ClampBlur(double b) { return std::isfinite(b) ? std::clamp(b, 0.0, kMaxBl
 int ClampPasses(int p) { return std::clamp(p, 0, kMaxPasses); }
 
 // How far one box pass of width `w` reaches to each side.
-int BoxReach(double w) { return w <= 1 ? 0 : int(std::ceil((w - 1) / 2)); }
+int BoxReach(double w) { return w <= 1 ? 0 : int(std::floor((w - 1) / 2)); }
 
-// One box pass along a line of `n` samples spaced `step` apart, `channels` interleaved floats.
-// The box is `w` samples wide with fractional end weights; outside the line is zero.
+// One box pass along a line of `n` samples spaced `step` apart, `channels` interleaved floats;
+// outside the line is zero.
 void BoxLine(float* data, int n, int step, int channels, double w, std::vector<float>& scratch) {
-    double r = (w - 1) / 2;
-    int whole = int(std::floor(r));
-    float frac = float(r - whole);
-    float norm = float(1.0 / w);
+    // Flash's box is an odd whole number of pixels: the widest one that fits in the blur.
+    int whole = int(std::floor((w - 1) / 2));
+    float frac = 0;
+    float norm = float(1.0 / (2 * whole + 1));
     scratch.assign(size_t(n) * channels, 0.f);
     for (int c = 0; c < channels; ++c) {
         auto at = [&](int i) -> float { return (i < 0 || i >= n) ? 0.f : data[size_t(i) * step * channels + c]; };

@@ -37,10 +37,13 @@ struct TPaint {
     TBitmapPaint Bitmap;
 };
 
-// A stroke as the back end draws it: the path is mapped to device pixels first, then stroked with
-// this width in device pixels (the renderer has already resolved scaling and no-scale flags).
+// A stroke as the back end draws it. In path units, the outline is made in the path's own
+// coordinates and transformed with it (so it grows with each axis of the matrix); otherwise the
+// path is mapped to the device first and outlined there, `Width` in device pixels (hairlines,
+// non-scaling strokes). The renderer has resolved which.
 struct TStrokeStyle {
-    double Width = 1; // device pixels, at least a hairline
+    double Width = 1;
+    bool InPathUnits = false;
     swf::TCapStyle StartCap = swf::TCapStyle::csRound;
     swf::TCapStyle EndCap = swf::TCapStyle::csRound;
     swf::TJoinStyle Join = swf::TJoinStyle::jsRound;

@@ -89,8 +89,14 @@ TStrokeStyle TRenderContext::ResolveStroke(const swf::TLineStyle& style, const T
         if (style.NoVScale) sy = by;
     }
     double scale = std::sqrt(std::max(0.0, sx * sy));
+    double deviceWidth = style.Width * scale;
+    if (!style.NoHScale && !style.NoVScale && deviceWidth >= 1 && std::min(sx, sy) * style.Width >= 1) {
+        s.Width = style.Width;
+        s.InPathUnits = true;
+        return s;
+    }
     // Flash draws anything thinner than a pixel as a one-pixel hairline.
-    s.Width = std::max(1.0, style.Width * scale);
+    s.Width = std::max(1.0, deviceWidth);
     return s;
 }
 
@@ -212,7 +218,9 @@ void TRenderContext::PushLayer(const TLayerParams& params) {
         return;
     }
     const TMatrix& m = Matrix();
-    double sx = AxisScaleX(m) * kTwipsPerPixel, sy = AxisScaleY(m) * kTwipsPerPixel;
+    // Filters work in stage pixels: an object's own scaling leaves them alone, the view's does not.
+    const TMatrix& view = FStack.front().Matrix;
+    double sx = AxisScaleX(view) * kTwipsPerPixel, sy = AxisScaleY(view) * kTwipsPerPixel;
     for (TFilter& f : state.Params.Filters) f = ScaledFilter(f, sx, sy);
     TFilterMargin margin = FilterMargin(state.Params.Filters);
     // A layer covers the whole device unless its bounds matter: filters work within them, and the

@@ -27,7 +27,7 @@ namespace sonavel::render {
 struct TLayerParams {
     TBounds LocalBounds;          // twips, in the current (already pushed) coordinates: the content
     TBlendMode Blend = TBlendMode::bmNormal;
-    std::vector<TFilter> Filters; // parameters in the object's own pixels; scaled here
+    std::vector<TFilter> Filters; // parameters in stage pixels; scaled here by the view only
     bool CacheAsBitmap = false;
     std::optional<TRgba> OpaqueBackground; // filled behind the content, inside LocalBounds
 };

@@ -424,16 +424,18 @@ void TQPainterBackend::FillPath(const render::TPath& path, const TMatrix& toDevi
 void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDevice,
                                   const render::TStrokeStyle& stroke, const render::TPaint& paint) {
     if (FSurfaces.empty() || path.Empty()) return;
-    QTransform device = ToQ(toDevice);
-    QBrush brush;
-    if (!MakeBrush(paint, brush, device)) return;
-    QPainterPath qpath = device.map(ToQPath(path));
-    QPen pen(brush, stroke.Width, Qt::SolidLine, ToQCap(stroke.StartCap), ToQJoin(stroke.Join));
+    const TSurface& s = Top();
+    QTransform local = ToQ(toDevice) * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y);
+    QPen pen(Qt::black, stroke.Width, Qt::SolidLine, ToQCap(stroke.StartCap), ToQJoin(stroke.Join));
     pen.setMiterLimit(stroke.MiterLimit);
+    QPainterPathStroker stroker(pen);
+    // A scaling stroke is outlined in the shape's own units and then transformed, so it grows
+    // with each axis of the matrix as Flash draws it; hairlines and non-scaling strokes are
+    // outlined on the device.
+    QPainterPath outline = stroke.InPathUnits ? local.map(stroker.createStroke(ToQPath(path)))
+                                              : stroker.createStroke(local.map(ToQPath(path)));
+    outline.setFillRule(Qt::WindingFill);
     if (!FOptions.Antialias) {
-        const TSurface& s = Top();
-        QPainterPathStroker stroker(pen);
-        QPainterPath outline = stroker.createStroke(qpath.translated(-s.Rect.X, -s.Rect.Y));
         std::vector<render::TPolygon> polygons;
         for (const QPolygonF& poly : outline.toSubpathPolygons()) {
             render::TPolygon out;
@@ -441,14 +443,20 @@ void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDe
             for (const QPointF& pt : poly) out.push_back({pt.x(), pt.y()});
             polygons.push_back(std::move(out));
         }
-        FillSpans(render::RasterizeAliased(polygons, false, s.Image.width(), s.Image.height()), paint,
-                  device * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y));
+        FillSpans(render::RasterizeAliased(polygons, false, s.Image.width(), s.Image.height()), paint, local);
         return;
     }
+    if (paint.Kind == render::TPaint::pkGradient || (paint.Kind == render::TPaint::pkBitmap && !paint.Bitmap.Repeat)) {
+        if (TSampler sampler = MakeSampler(paint, local)) FillCoverageWith(outline, sampler);
+        return;
+    }
+    QBrush brush;
+    if (!MakeBrush(paint, brush, local)) return;
     QPainter& p = BeginDraw(TMatrix{});
+    p.resetTransform();
     if (paint.Kind == render::TPaint::pkBitmap)
         p.setRenderHint(QPainter::SmoothPixmapTransform, paint.Bitmap.Smooth && FOptions.SmoothBitmaps);
-    p.strokePath(qpath, pen);
+    p.fillPath(outline, brush);
 }
 
 void TQPainterBackend::DrawBitmap(const render::TBitmap& bitmap, const TMatrix& toDevice,

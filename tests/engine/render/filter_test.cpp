@@ -28,10 +28,10 @@ TRgba At(const TBitmap& b, int x, int y) {
 }
 
 TEST(Filters, BlurSpreadsAndKeepsTotalAlpha) {
-    TBitmap b = Square(40, 40, 15, 15, 25, 25);
+    TBitmap b = Square(40, 40, 16, 16, 24, 24);
     TFilter blur;
     blur.Kind = TFilterKind::fkBlur;
-    blur.BlurX = blur.BlurY = 6;
+    blur.BlurX = blur.BlurY = 8; // a 7-pixel box: the widest odd box within the blur
     blur.Passes = 2;
     auto total = [](const TBitmap& x) {
         double s = 0;
@@ -46,7 +46,7 @@ TEST(Filters, BlurSpreadsAndKeepsTotalAlpha) {
     EXPECT_EQ(At(b, 2, 20).A, 0);        // but not beyond the blur's reach
     EXPECT_EQ(At(b, 20, 20).G, 0);       // colour stays red
     EXPECT_LE(At(b, 12, 20).R, At(b, 12, 20).A);
-    // Two passes of a 6-pixel box reach 2 * 3 pixels beyond the edge.
+    // Two passes of a 7-pixel box reach 2 * 3 pixels beyond the edge.
     TFilterMargin m = FilterMargin(blur);
     EXPECT_EQ(m.Left, 6);
     EXPECT_EQ(m.Bottom, 6);
@@ -106,7 +106,7 @@ TEST(Filters, GlowSurroundsAndBevelLightsOneSide) {
     glow.Color = {0, 255, 0, 255};
     glow.Strength = 2;
     ApplyFilter(b, glow);
-    for (auto [x, y] : {std::pair{13, 20}, {27, 20}, {20, 13}, {20, 27}}) {
+    for (auto [x, y] : {std::pair{14, 20}, {25, 20}, {20, 14}, {20, 25}}) {
         TRgba c = At(b, x, y);
         EXPECT_GT(c.G, 0) << x << "," << y;
         EXPECT_EQ(c.R, 0);

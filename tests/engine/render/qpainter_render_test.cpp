@@ -249,7 +249,7 @@ TEST(QPainterRender, FilterOnALayerGrowsItsBounds) {
     ctx.PushLayer(params);
     ctx.DrawShape(SquareShape(20, 20, 30, Solid(255, 0, 0)));
     ctx.PopLayer();
-    // Drawn at twice the size, the shadow's distance doubles too.
+    // Drawn at twice the size, the shadow keeps its distance in stage pixels.
     ctx.PushTransform({2, 0, 0, 2, 0, 1000}, {});
     params.LocalBounds = {0, 0, 200, 200};
     ctx.PushLayer(params);
@@ -260,7 +260,8 @@ TEST(QPainterRender, FilterOnALayerGrowsItsBounds) {
     ExpectColour(s.Pixel(30, 30), {255, 0, 0, 255}, 0, "the object");
     ExpectColour(s.Pixel(55, 30), {0, 0, 0, 255}, 0, "its shadow, outside its own bounds");
     ExpectColour(s.Pixel(62, 30), kBackground, 0, "beyond the shadow");
-    ExpectColour(s.Pixel(35, 55), {0, 0, 0, 255}, 0, "the scaled shadow");
+    ExpectColour(s.Pixel(25, 55), {0, 0, 0, 255}, 0, "the scaled object's shadow");
+    ExpectColour(s.Pixel(35, 55), kBackground, 0, "not scaled with the object");
     ExpectColour(s.Pixel(10, 55), {0, 0, 255, 255}, 0, "the scaled object");
 }
 
