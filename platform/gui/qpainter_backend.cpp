@@ -22,6 +22,9 @@ using render::TDeviceRect;
 
 constexpr size_t kCacheBudget = 256u << 20; // bytes of decoded bitmap images kept between frames
 constexpr double kGradientExtent = 16384.0;
+// Where in a pixel an antialiased gradient or clipped bitmap takes its colour: Flash's pictures
+// match an eighth of a pixel from the top-left corner (aliased drawing samples the centre).
+constexpr double kAntialiasedSample = 0.125;
 
 QTransform ToQ(const TMatrix& m) { return QTransform(m.A, m.B, m.C, m.D, m.Tx, m.Ty); }
 
@@ -373,7 +376,8 @@ void TQPainterBackend::FillCoverageWith(const QPainterPath& devicePath, const TS
         const uchar* cov = mask.constScanLine(y);
         auto* row = reinterpret_cast<QRgb*>(s.Image.scanLine(box.y() + y)) + box.x();
         for (int x = 0; x < box.width(); ++x)
-            if (cov[x] != 0) row[x] = Over(sampler(box.x() + x + 0.5, box.y() + y + 0.5), cov[x], row[x]);
+            if (cov[x] != 0)
+                row[x] = Over(sampler(box.x() + x + kAntialiasedSample, box.y() + y + kAntialiasedSample), cov[x], row[x]);
     }
     s.Painter->begin(&s.Image);
 }
