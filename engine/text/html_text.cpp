@@ -113,11 +113,19 @@ std::u32string DecodeEntities(std::string_view s) {
     return out;
 }
 
+// "#rrggbb": the hex digits after '#' up to the first other character, of which the last six
+// count (Flash Player reads longer values that way); anything else is ignored.
 bool ParseHexColor(const std::string& v, TRgba& c) {
     if (v.empty() || v[0] != '#') return false;
-    char* end = nullptr;
-    unsigned long n = std::strtoul(v.c_str() + 1, &end, 16);
-    if (end == v.c_str() + 1) return false;
+    uint32_t n = 0;
+    size_t digits = 0;
+    size_t start = 1;
+    while (start < v.size() && (v[start] == ' ' || v[start] == '\t')) ++start; // "# 234567" reads too
+    for (size_t i = start; i < v.size() && std::isxdigit(uint8_t(v[i])); ++i, ++digits) {
+        char ch = char(std::tolower(uint8_t(v[i])));
+        n = ((n << 4) | uint32_t(ch <= '9' ? ch - '0' : ch - 'a' + 10)) & 0xFFFFFF;
+    }
+    if (digits == 0) return false;
     c = {uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), 255};
     return true;
 }
