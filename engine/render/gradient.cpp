@@ -33,38 +33,39 @@ TRgba Mix(TRgba a, TRgba b, double f, bool linear) {
 
 } // namespace
 
-TGradientRamp BuildGradientRamp(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation) {
+TGradientRamp BuildGradientRamp(const std::vector<swf::TGradientStop>& input, swf::TInterpolation interpolation) {
     TGradientRamp ramp;
     ramp.fill({0, 0, 0, 0});
-    if (stops.empty()) return ramp;
+    if (input.empty()) return ramp;
     bool linear = interpolation == swf::TInterpolation::inLinearRgb;
+    // Each stop takes at least the entry after the one before it, as Flash lays them out: a run of
+    // stops at one ratio shows each stop for one entry; stops pushed past the end are dropped.
+    std::vector<swf::TGradientStop> stops;
+    stops.reserve(input.size());
+    for (const auto& st : input) {
+        int ratio = st.Ratio;
+        if (!stops.empty()) {
+            if (stops.back().Ratio == 255) break;
+            ratio = std::max(ratio, stops.back().Ratio + 1);
+        }
+        stops.push_back({uint8_t(std::min(ratio, 255)), st.Color});
+    }
     const auto& first = stops.front();
     const auto& last = stops.back();
+    size_t k = 0;
     for (int i = 0; i < 256; ++i) {
-        if (i < first.Ratio) {
+        if (i <= first.Ratio) {
             ramp[i] = first.Color;
             continue;
         }
-        if (i > last.Ratio) {
+        if (i >= last.Ratio) {
             ramp[i] = last.Color;
             continue;
         }
-        // The first stretch between neighbouring stops that holds i; two stops at one ratio make
-        // no stretch, so a run of them shows the last one before the step and the first after.
-        ramp[i] = last.Color;
-        bool found = false;
-        for (size_t k = 0; k + 1 < stops.size(); ++k) {
-            const auto& a = stops[k];
-            const auto& b = stops[k + 1];
-            if (a.Ratio < b.Ratio && a.Ratio <= i && i <= b.Ratio) {
-                ramp[i] = Mix(a.Color, b.Color, double(i - a.Ratio) / double(b.Ratio - a.Ratio), linear);
-                found = true;
-                break;
-            }
-        }
-        if (!found) // every stop at this ratio, or stops out of order: the last one not past i
-            for (const auto& st : stops)
-                if (st.Ratio <= i) ramp[i] = st.Color;
+        while (k + 1 < stops.size() && stops[k + 1].Ratio < i) ++k;
+        const auto& a = stops[k];
+        const auto& b = stops[k + 1];
+        ramp[i] = Mix(a.Color, b.Color, double(i - a.Ratio) / double(b.Ratio - a.Ratio), linear);
     }
     return ramp;
 }

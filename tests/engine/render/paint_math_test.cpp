@@ -23,7 +23,7 @@ TEST(Gradient, ColourAtPositions) {
         double T;
         TRgba Expected;
     };
-    // Stops sharing a ratio make a hard step: the last of a run before it, the first after it.
+    // Stops sharing a ratio take one entry each, one after the other; past the end they drop out.
     std::vector<swf::TGradientStop> steps = {
         {0, {1, 0, 0, 255}}, {0, {2, 0, 0, 255}}, {255, {3, 0, 0, 255}}, {255, {4, 0, 0, 255}}};
     std::vector<swf::TGradientStop> inner = {
@@ -42,9 +42,11 @@ TEST(Gradient, ColourAtPositions) {
         {"before the first stop", three, TInterpolation::inRgb, TSpreadMode::smPad, 10 / 255.0, {255, 0, 0, 255}},
         {"between stops", three, TInterpolation::inRgb, TSpreadMode::smPad, 96 / 255.0, {128, 128, 0, 255}},
         {"alpha between stops", three, TInterpolation::inRgb, TSpreadMode::smPad, 160 / 255.0, {0, 128, 128, 192}},
-        {"a run of stops at the start", steps, TInterpolation::inRgb, TSpreadMode::smPad, 0, {2, 0, 0, 255}},
+        {"a run of stops at the start", steps, TInterpolation::inRgb, TSpreadMode::smPad, 0, {1, 0, 0, 255}},
+        {"the run's second stop", steps, TInterpolation::inRgb, TSpreadMode::smPad, 1.5 / 256, {2, 0, 0, 255}},
         {"a run of stops at the end", steps, TInterpolation::inRgb, TSpreadMode::smPad, 1, {3, 0, 0, 255}},
         {"before an inner run", inner, TInterpolation::inRgb, TSpreadMode::smPad, 60 / 255.0, {10, 0, 0, 255}},
+        {"inside an inner run", inner, TInterpolation::inRgb, TSpreadMode::smPad, 71.5 / 256, {20, 0, 0, 255}},
         {"after an inner run", inner, TInterpolation::inRgb, TSpreadMode::smPad, 200 / 255.0, {40, 0, 0, 255}},
         {"after the last stop", three, TInterpolation::inRgb, TSpreadMode::smPad, 1, {0, 0, 255, 128}},
     };
