@@ -407,13 +407,21 @@ void TVm::RunBlock(TCode code, size_t start, size_t length, TObject* target, int
 }
 
 TValue TVm::CallFromHost(const TValue& obj, std::string_view name, std::vector<TValue> args) {
+    TValue fn = GetMember(obj, name);
+    TObject* owner = nullptr;
+    if (TObject* o = obj.Object()) FindProperty(o, name, &owner);
+    (void)owner;
+    return CallFunctionFromHost(fn, obj, std::move(args));
+}
+
+TValue TVm::CallFunctionFromHost(const TValue& fn, const TValue& thisValue, std::vector<TValue> args) {
     bool outer = !FInBlock;
     if (outer) {
         FBlockStart = std::chrono::steady_clock::now();
         FInBlock = true;
         FUnwind = TUnwind::uwNone;
     }
-    TValue r = CallMethod(obj, name, std::move(args));
+    TValue r = Call(fn, thisValue, std::move(args));
     if (FUnwind == TUnwind::uwThrow) {
         TValue thrown = TakeThrown();
         FHost->Trace("Warning: Uncaught exception, " + ToString(thrown));

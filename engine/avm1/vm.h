@@ -85,6 +85,7 @@ public:
     // Calls obj[name](args) from outside any script (event handlers, listeners): limits apply,
     // an uncaught exception is reported like one from a block.
     TValue CallFromHost(const TValue& obj, std::string_view name, std::vector<TValue> args);
+    TValue CallFunctionFromHost(const TValue& fn, const TValue& thisValue, std::vector<TValue> args);
 
     // Timers (setInterval, setTimeout) due by `nowMs`; called by the host once per frame or tick.
     void RunTimers(double nowMs);

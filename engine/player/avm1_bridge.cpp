@@ -166,25 +166,119 @@ void TAvm1Bridge::QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, c
     FQueue.push_back(std::move(q));
 }
 
+namespace {
+int TreeDepth(const movie::TDisplayObject& o) {
+    int d = 0;
+    for (auto* p = o.Parent(); p; p = p->Parent()) ++d;
+    return d;
+}
+bool IsAncestor(const movie::TDisplayObject* ancestor, const movie::TDisplayObject* o) {
+    for (auto* p = o ? o->Parent() : nullptr; p; p = p->Parent())
+        if (p == ancestor) return true;
+    return false;
+}
+} // namespace
+
 void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceObject* place) {
     TClipAdapter* a = Adapter(object);
     if (place) a->ClipActions = place->ClipActions;
     if (object.Kind() != movie::TDisplayKind::dkMovieClip) return;
-    // Initialize and construct run at once; the class constructor runs before the frame scripts.
+    if (FRunning) {
+        // Made by a script (attachMovie, duplicateMovieClip): initialize and construct at once.
+        auto bytes = FStage.Movie().Bytes;
+        for (auto& rec : a->ClipActions)
+            if ((rec.Events & swf::ceInitialize) && bytes)
+                FVm->RunBlock(bytes, rec.Offset, rec.Actions.size(), a->Object(), FStage.Movie().Version());
+        Construct(object);
+    } else {
+        // Placed by a timeline: children were placed (and recorded) before their parent, but
+        // Flash Player initializes the parent first.
+        TPlaced entry{object.weak_from_this(), &object};
+        size_t insertAt = FPlaced.size();
+        for (size_t i = 0; i < FPlaced.size(); ++i)
+            if (IsAncestor(&object, FPlaced[i].Raw)) {
+                insertAt = i;
+                break;
+            }
+        FPlaced.insert(FPlaced.begin() + long(insertAt), entry);
+    }
+    // onLoad comes right before the clip's first frame script.
+    auto bytes = FStage.Movie().Bytes;
+    std::vector<TQueued> loads;
+    for (auto& rec : a->ClipActions) {
+        if (!(rec.Events & swf::ceLoad) || !bytes) continue;
+        TQueued q;
+        q.Target = object.weak_from_this();
+        q.TargetObject = a->Object();
+        q.Code = bytes;
+        q.Start = rec.Offset;
+        q.Length = rec.Actions.size();
+        loads.push_back(std::move(q));
+    }
+    TQueued m;
+    m.Target = object.weak_from_this();
+    m.TargetObject = a->Object();
+    m.Method = "onLoad";
+    loads.push_back(std::move(m));
+    for (auto it = loads.rbegin(); it != loads.rend(); ++it) AddToBundle(object, std::move(*it), true);
+}
+
+void TAvm1Bridge::Construct(movie::TDisplayObject& object) {
+    TClipAdapter* a = Adapter(object);
     auto bytes = FStage.Movie().Bytes;
     for (auto& rec : a->ClipActions)
-        if ((rec.Events & (swf::ceInitialize | swf::ceConstruct)) && bytes)
+        if ((rec.Events & swf::ceConstruct) && bytes)
             FVm->RunBlock(bytes, rec.Offset, rec.Actions.size(), a->Object(), FStage.Movie().Version());
-    if (!a->Constructed) {
-        a->Constructed = true;
-        avm1::TObject* obj = a->Object();
-        avm1::TObject* proto = obj->Proto();
-        if (proto && proto != FVm->MovieClipProto) {
-            TValue ctor = FVm->GetMember(proto, "constructor");
-            if (ctor.IsObject() && ctor.Object()->IsFunction()) FVm->Call(ctor, obj, {});
-        }
+    if (a->Constructed) return;
+    a->Constructed = true;
+    avm1::TObject* obj = a->Object();
+    avm1::TObject* proto = obj->Proto();
+    if (proto && proto != FVm->MovieClipProto) {
+        TValue ctor = FVm->GetMember(proto, "constructor");
+        if (ctor.IsObject() && ctor.Object()->IsFunction()) FVm->CallFunctionFromHost(ctor, obj, {});
     }
-    EmitClipEvent(object, swf::ceLoad);
+}
+
+void TAvm1Bridge::RunPlacements() {
+    if (FPlaced.empty()) return;
+    std::vector<TPlaced> placed = std::move(FPlaced);
+    FPlaced.clear();
+    auto bytes = FStage.Movie().Bytes;
+    for (auto& p : placed) {
+        auto o = p.Object.lock();
+        if (!o || o->Removed() || !bytes) continue;
+        TClipAdapter* a = Adapter(*o);
+        for (auto& rec : a->ClipActions)
+            if (rec.Events & swf::ceInitialize)
+                FVm->RunBlock(bytes, rec.Offset, rec.Actions.size(), a->Object(), FStage.Movie().Version());
+    }
+    for (auto& p : placed) {
+        auto o = p.Object.lock();
+        if (o && !o->Removed()) Construct(*o);
+    }
+}
+
+void TAvm1Bridge::AddToBundle(movie::TDisplayObject& clip, TQueued item, bool front) {
+    for (auto& b : FPending)
+        if (b.Clip == &clip) {
+            if (front) b.Items.insert(b.Items.begin(), std::move(item));
+            else b.Items.push_back(std::move(item));
+            return;
+        }
+    TBundle b;
+    b.Clip = &clip;
+    auto* a = static_cast<TClipAdapter*>(clip.ScriptObject());
+    b.Newborn = a && !a->EnteredOnce;
+    b.Items.push_back(std::move(item));
+    FPending.push_back(std::move(b));
+}
+
+void TAvm1Bridge::QueueDeferred(std::vector<std::pair<int, TQueued>>& list) {
+    // Deeper objects first; among equals the later first (Flash Player's newest-first order).
+    std::vector<std::pair<int, TQueued>> items = std::move(list);
+    list.clear();
+    std::stable_sort(items.begin(), items.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (auto& [depth, item] : items) FQueue.push_back(std::move(item));
 }
 
 void TAvm1Bridge::EmitClipEvent(movie::TDisplayObject& object, uint32_t event) {
@@ -213,8 +307,11 @@ void TAvm1Bridge::QueueMethod(movie::TDisplayObject& object, const std::string& 
 }
 
 void TAvm1Bridge::ClipEvent(movie::TDisplayObject& object, uint32_t event) {
-    if (event == swf::ceEnterFrame && object.Kind() == movie::TDisplayKind::dkMovieClip) {
-        EmitClipEvent(object, event);
+    if (event == swf::ceEnterFrame && FAdvancing) {
+        // Enter-frame handlers run after the frame's scripts, children first.
+        TQueued e;
+        e.Target = object.weak_from_this();
+        FEnterFrames.emplace_back(TreeDepth(object), std::move(e));
         return;
     }
     EmitClipEvent(object, event);
@@ -225,22 +322,23 @@ void TAvm1Bridge::ObjectRemoved(movie::TDisplayObject& object) {
     if (!a) return;
     bool hasUnload = false;
     for (auto& rec : a->ClipActions) hasUnload |= (rec.Events & swf::ceUnload) != 0;
-    if (hasUnload || FVm->HasProperty(a->Object(), "onUnload")) {
-        auto bytes = FStage.Movie().Bytes;
-        for (auto& rec : a->ClipActions) {
-            if (!(rec.Events & swf::ceUnload) || !bytes) continue;
-            TQueued q;
-            q.TargetObject = a->Object();
-            q.Code = bytes;
-            q.Start = rec.Offset;
-            q.Length = rec.Actions.size();
-            FQueue.push_back(std::move(q));
-        }
+    if (!hasUnload && !FVm->HasProperty(a->Object(), "onUnload")) return;
+    // Children unload before their parent (the parent is told first).
+    int depth = TreeDepth(object);
+    auto bytes = FStage.Movie().Bytes;
+    for (auto& rec : a->ClipActions) {
+        if (!(rec.Events & swf::ceUnload) || !bytes) continue;
         TQueued q;
         q.TargetObject = a->Object();
-        q.Method = "onUnload";
-        FQueue.push_back(std::move(q));
+        q.Code = bytes;
+        q.Start = rec.Offset;
+        q.Length = rec.Actions.size();
+        FUnloads.emplace_back(depth, std::move(q));
     }
+    TQueued q;
+    q.TargetObject = a->Object();
+    q.Method = "onUnload";
+    FUnloads.emplace_back(depth, std::move(q));
 }
 
 void TAvm1Bridge::QueueButtonActions(movie::TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) {
@@ -370,16 +468,33 @@ void TAvm1Bridge::RunQueue() {
     if (FRunning) return; // scripts that queue more are drained by the outer loop
     SyncPointer();
     FRunning = true;
-    FlushPending(FAdvancing);
+    bool advancing = FAdvancing;
     FAdvancing = false;
+    // Enter-frame events (raised before the timelines advanced), children first; the unloads of
+    // what the frame removed; then the initialize and construct events of what it placed and
+    // its frame scripts.
+    std::vector<std::pair<int, TQueued>> enter = std::move(FEnterFrames);
+    FEnterFrames.clear();
+    std::stable_sort(enter.begin(), enter.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (auto& [depth, e] : enter)
+        if (auto o = e.Target.lock()) EmitClipEvent(*o, swf::ceEnterFrame);
+    QueueDeferred(FUnloads);
+    RunPlacements();
+    FlushPending(advancing);
     size_t guard = 0;
-    while ((!FQueue.empty() || !FPending.empty()) && guard++ < 1'000'000) {
-        if (FQueue.empty()) FlushPending(false);
+    while ((!FQueue.empty() || !FPending.empty() || !FUnloads.empty() || !FPlaced.empty()) && guard++ < 1'000'000) {
+        RunPlacements();
+        if (FQueue.empty()) {
+            FlushPending(false);
+            QueueDeferred(FUnloads);
+            if (FQueue.empty()) continue;
+        }
         TQueued q = std::move(FQueue.front());
         FQueue.pop_front();
         RunOne(q);
     }
     FQueue.clear();
+    FEnterFrames.clear();
     FRunning = false;
     FVm->Collect();
 }
@@ -395,6 +510,7 @@ void TAvm1Bridge::ForEachRoot(const std::function<void(avm1::TObject*)>& fn) {
     for (auto& q : FQueue) item(q);
     for (auto& b : FPending)
         for (auto& q : b.Items) item(q);
+    for (auto& [d, q] : FUnloads) item(q);
 }
 
 void TAvm1Bridge::RunOne(TQueued& q) {

@@ -167,6 +167,19 @@ private:
     };
     void RunOne(TQueued& q);
     void FlushPending(bool reverse);
+    // Clip events queued as items of a clip's own frame bundle (load runs before frame 1).
+    void AddToBundle(movie::TDisplayObject& clip, TQueued item, bool front);
+    // Initialize and construct of objects the timeline placed, parents first, run before the
+    // frame's scripts; enter-frame and unload events, children first, after them.
+    void RunPlacements();
+    struct TPlaced {
+        std::weak_ptr<movie::TDisplayObject> Object;
+        movie::TDisplayObject* Raw = nullptr;
+    };
+    std::vector<TPlaced> FPlaced;
+    std::vector<std::pair<int, TQueued>> FEnterFrames, FUnloads; // tree depth, item
+    void QueueDeferred(std::vector<std::pair<int, TQueued>>& list);
+    void Construct(movie::TDisplayObject& object);
     std::vector<TBundle> FPending;
     bool FAdvancing = false;
     // Pointer and key events for every clip and the Mouse and Key listeners.
