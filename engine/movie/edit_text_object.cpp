@@ -39,9 +39,10 @@ TEditTextObject::TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextC
     bool bold = false, italic = false;
     if (tag.FontId) {
         if (text::TEmbeddedFont* f = FindEmbeddedFont(stage.Library(), *tag.FontId)) {
+            // A plain field's text takes the font's style; an HTML field's comes from its markup.
             fontName = f->FamilyName();
-            bold = f->Bold();
-            italic = f->Italic();
+            bold = !tag.Html && f->Bold();
+            italic = !tag.Html && f->Italic();
             FTagFontId = tag.FontId;
         }
     } else if (!tag.FontClass.empty()) {
@@ -68,20 +69,15 @@ text::TLayoutFont* TEditTextObject::Resolve(const text::TCharFormat& f) {
     if (it != FResolved.end()) return it->second;
     text::TLayoutFont* found = nullptr;
     if (embed) {
-        // The tag's own font first, then any embedded font of that name, the closest style best.
+        // The embedded font of that name with the closest style; among equals the tag's own.
         const TLibrary& lib = Stage().Library();
         text::TEmbeddedFont* best = nullptr;
         int bestScore = -1;
-        if (FTagFontId)
-            if (text::TEmbeddedFont* tf = FindEmbeddedFont(lib, *FTagFontId);
-                tf && tf->HasGlyphs() && SameName(tf->FamilyName(), f.Font) && tf->Bold() == f.Bold &&
-                tf->Italic() == f.Italic)
-                best = tf, bestScore = 100;
         lib.ForEachCharacter([&](const TCharacter& c) {
             if (c.Kind() != TCharacterKind::ckFont) return;
             text::TEmbeddedFont& ef = static_cast<const TFontCharacter&>(c).Font();
             if (!ef.HasGlyphs() || !SameName(ef.FamilyName(), f.Font)) return;
-            int score = (ef.Bold() == f.Bold) * 2 + (ef.Italic() == f.Italic) + (c.Id() < 0x8000 ? 0 : 0);
+            int score = (ef.Bold() == f.Bold) * 4 + (ef.Italic() == f.Italic) * 2 + (FTagFontId && c.Id() == *FTagFontId);
             if (score > bestScore || (score == bestScore && best && c.Id() < best->Id())) {
                 best = &ef;
                 bestScore = score;
