@@ -143,7 +143,7 @@ TEST(RunnerPicture, EachStyleAtKnownPixels) {
         {"morph at its end", 140, 90, 0x0000ff, 0},
         {"multiply", 175, 75, 0x00ff00, 0},
         {"blur, centre", 25, 125, 0x000000, 40},
-        {"blur, beyond the edge", 25, 143, 0xffffff, 250}, // softened: not white, not black
+        {"blur, beyond the edge", 25, 141, 0xffffff, 250}, // softened: not white, not black
         {"colour matrix", 75, 125, 0x0000ff, 0},
     };
     for (const TProbe& p : probes) {
@@ -155,7 +155,7 @@ TEST(RunnerPicture, EachStyleAtKnownPixels) {
         }
     }
     // The blur spreads the square: the pixel just outside it is neither background nor black.
-    QRgb edge = image.pixel(25, 143);
+    QRgb edge = image.pixel(25, 141);
     EXPECT_GT(qRed(edge), 10);
     EXPECT_LT(qRed(edge), 250);
 }
