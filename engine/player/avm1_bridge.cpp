@@ -108,9 +108,22 @@ std::shared_ptr<const movie::TTimeline> TAvm1Bridge::EmptyTimeline() {
 // ---------------------------------------------------------------- script host
 
 void TAvm1Bridge::QueueFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) {
+    QueueBundle(clip, actions, true);
+}
+
+void TAvm1Bridge::QueueGotoFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) {
+    // After a jump, the objects it placed run their first frames before the target frame's
+    // script; a goto to the next frame is an ordinary step.
+    TClipAdapter* a = Adapter(clip);
+    bool step = a->LastQueuedFrame && clip.CurrentFrame() == a->LastQueuedFrame + 1;
+    QueueBundle(clip, actions, step);
+}
+
+void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions, bool childrenAfter) {
     auto bytes = FStage.Movie().Bytes;
     if (!bytes) return;
     TClipAdapter* a = Adapter(clip);
+    a->LastQueuedFrame = clip.CurrentFrame();
     TBundle b;
     b.Clip = &clip;
     b.Newborn = !a->EnteredOnce;
@@ -132,7 +145,7 @@ void TAvm1Bridge::QueueFrameActions(movie::TMovieClip& clip, std::span<const mov
     };
     std::vector<TBundle> keep;
     for (auto& pending : FPending) {
-        if (pending.Newborn && isDescendant(pending.Clip)) {
+        if (childrenAfter && pending.Newborn && isDescendant(pending.Clip)) {
             for (auto& item : pending.Items) b.Items.push_back(std::move(item));
         } else {
             keep.push_back(std::move(pending));

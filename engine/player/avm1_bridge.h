@@ -90,6 +90,7 @@ public:
     std::vector<swf::TClipActionRecord> ClipActions;
     bool Constructed = false;
     bool EnteredOnce = false;
+    uint16_t LastQueuedFrame = 0; // the frame whose scripts were queued last
 
 private:
     IClip* Place(std::shared_ptr<movie::TDisplayObject> object, const std::string& name, int32_t depth,
@@ -123,6 +124,7 @@ public:
 
     // movie::TScriptHost
     void QueueFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) override;
+    void QueueGotoFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) override;
     void QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, const movie::TFrameTag& tag) override;
     void ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceObject* place) override;
     void ClipEvent(movie::TDisplayObject& object, uint32_t event) override;
@@ -167,6 +169,7 @@ private:
     };
     void RunOne(TQueued& q);
     void FlushPending(bool reverse);
+    void QueueBundle(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions, bool childrenAfter);
     // Clip events queued as items of a clip's own frame bundle (load runs before frame 1).
     void AddToBundle(movie::TDisplayObject& clip, TQueued item, bool front);
     // Initialize and construct of objects the timeline placed, parents first, run before the
