@@ -137,5 +137,8 @@ sound_seconds() {
   sox "$WORK/m.wav" "$WORK/t.wav" silence 1 1 1% reverse silence 1 1 1% reverse 2>/dev/null
   soxi -D "$WORK/t.wav" 2>/dev/null || echo 0
 }
+# What was heard matches what was played: at most a few milliseconds short at its start (a null
+# sink's monitor misses what the sink rewrites to start a new stream at once), never longer.
+heard_whole() { awk -v h="$1" -v r="$2" 'BEGIN { exit !(h >= r - 0.015 && h <= r + 0.01) }'; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !((a - b) <= d && (b - a) <= d) }'; }
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }

@@ -48,7 +48,7 @@ record_stop
 shot unit8
 heard=$(sound_seconds "$WORK/click.raw")
 echo "     click.wav ${click_ref}s, heard ${heard}s"
-check "the whole click heard" near "$heard" "$click_ref" 0.01
+check "the whole click heard" heard_whole "$heard" "$click_ref"
 check "rb5 checked after im8" is_checked unit8 5
 check "rb1 unchecked after im8" is_unchecked unit8 1
 check "only i8 shown" test "$(visible_markers unit8)" = 8
@@ -100,7 +100,7 @@ record_stop
 shot after_cue
 heard=$(sound_seconds "$WORK/long.raw")
 echo "     1 s cue heard ${heard}s"
-check "the long cue heard whole" near "$heard" 1.0 0.02
+check "the long cue heard whole" heard_whole "$heard" 1.0
 check "while the cue plays no marker has moved" test -z "$(visible_markers during_cue)"
 check "after the cue i9 is shown" test "$(visible_markers after_cue)" = 9
 if engine_draws; then
@@ -160,7 +160,7 @@ record_stop
 heard=$(sound_seconds "$WORK/close.raw")
 echo "     Dead.wav ${dead_ref}s, heard ${heard}s, exit after ${EXIT_SECONDS}s"
 check "exit code 0" test "$EXIT_CODE" = 0
-check "the whole closing sound heard" near "$heard" "$dead_ref" 0.01
+check "the whole closing sound heard" heard_whole "$heard" "$dead_ref"
 check "the window stayed until the sound ended" at_least "$EXIT_SECONDS" "$dead_ref"
 check "nothing said on stderr" test ! -s "$WORK/stderr"
 [ -s "$WORK/stderr" ] && cat "$WORK/stderr"
