@@ -11,6 +11,11 @@ namespace sonavel::avm1 {
 
 namespace {
 
+// Strings a script builds by concatenation are held to this size: a loop doubling one would take
+// all memory within a second, long before the time limit stops it.
+constexpr size_t kMaxStringBytes = size_t(64) << 20;
+const char* const kStringLimitMessage = "script stopped: a string grew past 64 MB";
+
 enum : uint16_t {
     kPreloadThis = 0x0001, kSuppressThis = 0x0002, kPreloadArguments = 0x0004, kSuppressArguments = 0x0008,
     kPreloadSuper = 0x0010, kSuppressSuper = 0x0020, kPreloadRoot = 0x0040, kPreloadParent = 0x0080,
@@ -722,6 +727,11 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x21: {
             std::string b = FVm.ToString(Pop());
             std::string a = FVm.ToString(Pop());
+            if (a.size() + b.size() > kMaxStringBytes) {
+                FVm.Abort(kStringLimitMessage);
+                Push(TValue());
+                break;
+            }
             Push(a + b);
             break;
         }
@@ -1044,8 +1054,15 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             // The right operand is converted first.
             TValue pb = FVm.ToPrimitive(b);
             TValue pa = FVm.ToPrimitive(a);
-            if (pa.IsString() || pb.IsString()) Push(FVm.ToString(pa) + FVm.ToString(pb));
-            else {
+            if (pa.IsString() || pb.IsString()) {
+                std::string sa = FVm.ToString(pa), sb = FVm.ToString(pb);
+                if (sa.size() + sb.size() > kMaxStringBytes) {
+                    FVm.Abort(kStringLimitMessage);
+                    Push(TValue());
+                } else {
+                    Push(sa + sb);
+                }
+            } else {
                 double nb = FVm.ToNumber(pb);
                 double na = FVm.ToNumber(pa);
                 Push(na + nb);

@@ -5,9 +5,33 @@
 
 #include "engine/base/diagnostics.h"
 
+#ifdef __linux__
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 namespace sonavel::avm1 {
 
 namespace {
+
+// The process size past which scripts are stopped.
+constexpr size_t kMaxResidentBytes = size_t(1) << 30;
+
+// Resident memory of this process in bytes (0 where it cannot be told cheaply).
+size_t ResidentBytes() {
+#ifdef __linux__
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    unsigned long pages = 0, resident = 0;
+    int got = std::fscanf(statm, "%lu %lu", &pages, &resident);
+    std::fclose(statm);
+    return got == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+#else
+    return 0;
+#endif
+}
+
 // Flash Player gives up on getter/setter chains well before the call limit; the nested call
 // simply yields undefined and the script goes on.
 constexpr int kMaxVirtualNesting = 65;
@@ -139,6 +163,11 @@ bool TVm::CheckTime() {
     if (FUnwind == TUnwind::uwAbort) return false;
     if ((++FTimeCheck & 0xfff) != 0) return true;
     if (!FInBlock) return true;
+    // A script filling arrays or objects without end is stopped before the machine runs out.
+    if ((FTimeCheck & 0xffff) == 0 && ResidentBytes() > kMaxResidentBytes) {
+        Abort("script stopped: the program's memory grew past " + std::to_string(kMaxResidentBytes >> 20) + " MB");
+        return false;
+    }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - FBlockStart).count();
     if (elapsed > FLimits.TimeoutSeconds) {
         Abort("script stopped: it ran longer than " + NumberToString(FLimits.TimeoutSeconds) + " seconds");
