@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -222,6 +224,43 @@ TEST(HostilePlayer, BitmapOf65535SquaredIsRefusedOnceAndTheRestDraws) {
     EXPECT_EQ(run.Frames, 4);
     EXPECT_TRUE(Has(run.Trace, "alive"));
     EXPECT_LE(CountOf(run.Said, "not shown"), 1u) << run.Said;
+}
+
+// Scripts that grow a string or an array without end: the script limit stops them before memory
+// runs out, and the next frame plays.
+TEST(HostilePlayer, ScriptsGrowingWithoutEndAreStopped) {
+    struct {
+        const char* Name;
+        sw::TActionWriter Code;
+    } cases[] = {{"string doubling", {}}, {"array growth", {}}};
+    // s = "xxxxxxxx"; while (true) s = s + s;
+    cases[0].Code.Push({std::string("s"), std::string("xxxxxxxx")}).Op(sw::TActionCode::acSetVariable)
+        .Label("top")
+        .Push({std::string("s"), std::string("s")}).Op(sw::TActionCode::acGetVariable)
+        .Push(sw::TPushValue(std::string("s"))).Op(sw::TActionCode::acGetVariable)
+        .Op(sw::TActionCode::acAdd2).Op(sw::TActionCode::acSetVariable)
+        .Jump("top");
+    // a = []; while (true) a.push(a.length, "filler");
+    cases[1].Code.Push({std::string("a"), int32_t(0)}).Op(sw::TActionCode::acInitArray).Op(sw::TActionCode::acSetVariable)
+        .Label("top")
+        .Push(sw::TPushValue(std::string("filler")))
+        .Push(sw::TPushValue(std::string("a"))).Op(sw::TActionCode::acGetVariable)
+        .Push(sw::TPushValue(std::string("length"))).Op(sw::TActionCode::acGetMember)
+        .Push({int32_t(2), std::string("a")}).Op(sw::TActionCode::acGetVariable)
+        .Push(sw::TPushValue(std::string("push"))).Op(sw::TActionCode::acCallMethod).Op(sw::TActionCode::acPop)
+        .Jump("top");
+    for (auto& c : cases) {
+        sw::TSwfWriter w = TwoFrameMovie();
+        w.Add(sw::ScriptLimits(256, 2));
+        w.Add(sw::DoAction(c.Code));
+        EndWithAliveFrame(w);
+        TRun run = Play(w.Finish(), 2);
+        ASSERT_TRUE(run.Loaded) << c.Name;
+        EXPECT_TRUE(Has(run.Trace, "alive")) << c.Name;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        EXPECT_LT(usage.ru_maxrss, 2L * 1024 * 1024) << c.Name << ": peak resident in kB";
+    }
 }
 
 } // namespace
