@@ -1,5 +1,7 @@
 #include "engine/movie/shape_object.h"
 
+#include <cmath>
+
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
 #include "engine/render/render_context.h"
@@ -107,10 +109,23 @@ bool TShapeObject::HitTestLocal(TPoint local, bool shapeFlag) const {
 }
 
 void TShapeObject::RenderSelf(render::TRenderContext& ctx) {
-    const TRect* grid = nullptr;
-    if (Parent() && Parent()->Character() && Parent()->Character()->Scale9Grid())
-        grid = &*Parent()->Character()->Scale9Grid();
-    ctx.DrawShape(FShape->Paths(), grid);
+    // A sprite with a scale-9 grid stretches the shapes directly inside it; the sprite's own
+    // bounds place the corners.
+    // Grid and bounds are the sprite's; a shape placed with an axis-aligned matrix sees them
+    // through the inverse of that matrix.
+    const TMovieClip* sprite = Parent();
+    const TMatrix& m = Matrix();
+    if (sprite && sprite->Character() && sprite->Character()->Scale9Grid() && m.B == 0 && m.C == 0 && m.A != 0 &&
+        m.D != 0) {
+        TMatrix inv = m.Inverted();
+        const TRect& g = *sprite->Character()->Scale9Grid();
+        TBounds gb = inv.Apply(RectBounds(g));
+        TRect grid{int32_t(std::lround(gb.XMin)), int32_t(std::lround(gb.XMax)), int32_t(std::lround(gb.YMin)),
+                   int32_t(std::lround(gb.YMax))};
+        ctx.DrawShape(FShape->Paths(), grid, inv.Apply(sprite->LocalBounds()));
+        return;
+    }
+    ctx.DrawShape(FShape->Paths());
 }
 
 TMorphCharacter::TMorphCharacter(uint16_t id, swf::TMorphShape morph)

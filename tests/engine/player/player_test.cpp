@@ -170,3 +170,36 @@ TEST(PlayerPicture, MaskAndMorphRatio) {
     EXPECT_NEAR(qBlue(mid), 128, 2);
     EXPECT_EQ(qGreen(mid), 0);
 }
+
+TEST(PlayerPicture, ScaleNineGridKeepsCornersWhileTheSpriteStretches) {
+    EnsureGuiApp();
+    sw::TSwfWriter w(8, 400, 100, 12);
+    w.SetBackground(sw::TColor::Rgb(0xffffff));
+    sw::TShapeBuilder b;
+    uint32_t blue = b.AddFill(sw::TFill::Solid(sw::TColor::Rgb(0x0000ff)));
+    uint32_t red = b.AddFill(sw::TFill::Solid(sw::TColor::Rgb(0xff0000)));
+    b.SetFill1(blue);
+    b.Rectangle(0, 0, 100 * 20, 100 * 20);
+    b.SetFill1(red);
+    b.Rectangle(0, 0, 10 * 20, 10 * 20); // the top left corner
+    w.Add(sw::DefineShape(1, b, 3));
+    sw::TTagList inner;
+    inner.Add(PlaceAt(1, 1));
+    inner.ShowFrame();
+    w.Add(sw::DefineSprite(2, inner));
+    w.Add(sw::DefineScalingGrid(2, sw::TSwfRect::Pixels(10, 10, 80, 80)));
+    sw::TPlace p;
+    p.CharacterId = 2;
+    p.Depth = 1;
+    p.Matrix = sw::TSwfMatrix::Scale(3, 1);
+    w.Add(sw::PlaceObject2(p));
+    w.ShowFrame();
+    player::TPlayer pl;
+    ASSERT_TRUE(pl.Load(w.Finish(), "").Ok());
+    pl.AdvanceFrame();
+    QImage image = Draw(pl, 400, 100);
+    EXPECT_EQ(Pixel(image, 5, 5), 0xff0000u);   // the corner, its own size
+    EXPECT_EQ(Pixel(image, 20, 5), 0x0000ffu);  // stretched three times it would still be red here
+    EXPECT_EQ(Pixel(image, 295, 50), 0x0000ffu); // the sprite spans 300 pixels
+    EXPECT_EQ(Pixel(image, 305, 50), 0xffffffu);
+}
