@@ -89,6 +89,17 @@ shot stress
 check "rb2 opens after the right press" is_checked stress 2
 check "no marker for a rule lesson" test -z "$(visible_markers stress)"
 
+# Moving the check with the keyboard opens nothing: no sound, no marker, the same movie.
+record_start keys
+xdotool key --delay 150 Down Down space
+sleep 0.5
+record_stop
+shot keys
+check "the keys moved the check" is_unchecked keys 2
+check "nothing heard for the keys" near "$(sound_seconds "$WORK/keys.raw")" 0 0.001
+check "no marker after the keys" test -z "$(visible_markers keys)"
+check "the player unchanged by the keys" test "$(region_diff stress 535x443+137+0 keys 535x443+137+0)" -eq 0
+
 # A long cue sound shows the order: while it plays the old lesson stays, then the new one opens.
 sox -n -r 44100 -c 1 -b 16 "$PROGRAM/click.wav" synth 1.0 sine 440 vol 0.3
 record_start long
