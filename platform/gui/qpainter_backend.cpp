@@ -300,7 +300,7 @@ inline QRgb Over(QRgb c, unsigned k, QRgb d) {
 
 TQPainterBackend::TSampler TQPainterBackend::MakeSampler(const render::TPaint& paint, const QTransform& pathToDevice) {
     if (paint.Kind == render::TPaint::pkGradient) {
-        // Each pixel centre is taken back into the gradient square and coloured from the ramp, so
+        // Each pixel is taken back into the gradient square and coloured from the ramp, so
         // gradients pick the very ramp entries Flash picks.
         const render::TGradientPaint& g = paint.Gradient;
         bool invertible = false;
@@ -309,10 +309,14 @@ TQPainterBackend::TSampler TQPainterBackend::MakeSampler(const render::TPaint& p
         auto colours = std::make_shared<std::array<QRgb, 256>>();
         render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
         for (int i = 0; i < 256; ++i) (*colours)[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
-        return [toSquare, colours, g](double x, double y) {
+        return [toSquare, colours, g](double x, double y, int count, QRgb* out) {
             QPointF q = toSquare.map(QPointF(x, y));
-            double t = render::ApplySpread(render::GradientPosition(g.Kind, q.x(), q.y(), g.FocalPoint), g.Spread);
-            return (*colours)[render::RampIndex(t)];
+            double qx = q.x(), qy = q.y();
+            const double dx = toSquare.m11(), dy = toSquare.m12(); // one pixel to the right
+            for (int i = 0; i < count; ++i, qx += dx, qy += dy) {
+                double t = render::ApplySpread(render::GradientPosition(g.Kind, qx, qy, g.FocalPoint), g.Spread);
+                out[i] = (*colours)[render::RampIndex(t)];
+            }
         };
     }
     if (paint.Kind == render::TPaint::pkBitmap && paint.Bitmap.Bitmap) {
@@ -324,62 +328,84 @@ TQPainterBackend::TSampler TQPainterBackend::MakeSampler(const render::TPaint& p
         if (!invertible) return {};
         bool smooth = paint.Bitmap.Smooth && FOptions.SmoothBitmaps;
         const QImage img = *image; // shares the pixels
-        return [toBitmap, img, smooth](double x, double y) -> QRgb {
-            QPointF q = toBitmap.map(QPointF(x, y));
+        return [toBitmap, img, smooth](double x, double y, int count, QRgb* out) {
             const int w = img.width(), h = img.height();
             auto px = [&](int ix, int iy) {
                 ix = std::clamp(ix, 0, w - 1);
                 iy = std::clamp(iy, 0, h - 1);
                 return reinterpret_cast<const QRgb*>(img.constScanLine(iy))[ix];
             };
-            if (!smooth) return px(int(std::floor(q.x())), int(std::floor(q.y())));
-            double u = q.x() - 0.5, v = q.y() - 0.5;
-            int x0 = int(std::floor(u)), y0 = int(std::floor(v));
-            double fx = u - x0, fy = v - y0;
-            QRgb c00 = px(x0, y0), c10 = px(x0 + 1, y0), c01 = px(x0, y0 + 1), c11 = px(x0 + 1, y0 + 1);
-            auto mix = [&](int shift) {
-                double top = ((c00 >> shift) & 255) * (1 - fx) + ((c10 >> shift) & 255) * fx;
-                double bottom = ((c01 >> shift) & 255) * (1 - fx) + ((c11 >> shift) & 255) * fx;
-                return unsigned(std::lround(top * (1 - fy) + bottom * fy)) & 255;
-            };
-            return (mix(24) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+            QPointF q = toBitmap.map(QPointF(x, y));
+            double qx = q.x(), qy = q.y();
+            const double dx = toBitmap.m11(), dy = toBitmap.m12();
+            for (int i = 0; i < count; ++i, qx += dx, qy += dy) {
+                if (!smooth || !std::isfinite(qx + qy)) {
+                    out[i] = px(int(std::floor(std::clamp(qx, -1e9, 1e9))), int(std::floor(std::clamp(qy, -1e9, 1e9))));
+                    continue;
+                }
+                double u = std::clamp(qx - 0.5, -1e9, 1e9), v = std::clamp(qy - 0.5, -1e9, 1e9);
+                int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+                double fx = u - x0, fy = v - y0;
+                QRgb c00 = px(x0, y0), c10 = px(x0 + 1, y0), c01 = px(x0, y0 + 1), c11 = px(x0 + 1, y0 + 1);
+                auto mix = [&](int shift) {
+                    double top = ((c00 >> shift) & 255) * (1 - fx) + ((c10 >> shift) & 255) * fx;
+                    double bottom = ((c01 >> shift) & 255) * (1 - fx) + ((c11 >> shift) & 255) * fx;
+                    return unsigned(std::lround(top * (1 - fy) + bottom * fy)) & 255;
+                };
+                out[i] = (mix(24) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+            }
         };
     }
     return {};
 }
 
+// The surface's pixels for writing while its painter stays open: the raster engine draws
+// straight into the same memory, and reading through constScanLine avoids a detaching copy.
+static QRgb* SurfaceRow(const QImage& image, int y) {
+    return reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constScanLine(y)));
+}
+
 void TQPainterBackend::FillSpansWith(const std::vector<render::TSpan>& spans, const TSampler& sampler) {
     TSurface& s = Top();
-    s.Painter->end();
     for (const render::TSpan& span : spans) {
-        auto* row = reinterpret_cast<QRgb*>(s.Image.scanLine(span.Y));
-        for (int32_t x = span.X0; x < span.X1; ++x) row[x] = Over(sampler(x + 0.5, span.Y + 0.5), 255, row[x]);
+        int n = span.X1 - span.X0;
+        if (int(FRowColours.size()) < n) FRowColours.resize(size_t(n));
+        sampler(span.X0 + 0.5, span.Y + 0.5, n, FRowColours.data());
+        QRgb* row = SurfaceRow(s.Image, span.Y);
+        for (int i = 0; i < n; ++i) row[span.X0 + i] = Over(FRowColours[size_t(i)], 255, row[span.X0 + i]);
     }
-    s.Painter->begin(&s.Image);
 }
 
 void TQPainterBackend::FillCoverageWith(const QPainterPath& devicePath, const TSampler& sampler) {
-    // Antialiased: Qt supplies the coverage, the sampler the colour of each pixel centre.
+    // Antialiased: Qt supplies the coverage, the sampler the colour of each pixel.
     TSurface& s = Top();
     QRect box = devicePath.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & s.Image.rect();
     if (box.isEmpty()) return;
-    QImage mask(box.size(), QImage::Format_Alpha8);
-    mask.fill(0);
+    if (FMask.width() < box.width() || FMask.height() < box.height())
+        FMask = QImage(std::max(FMask.width(), box.width()), std::max(FMask.height(), box.height()),
+                       QImage::Format_Alpha8);
     {
-        QPainter mp(&mask);
+        QPainter mp(&FMask);
+        mp.setCompositionMode(QPainter::CompositionMode_Source);
+        mp.fillRect(QRect(0, 0, box.width(), box.height()), Qt::transparent);
+        mp.setCompositionMode(QPainter::CompositionMode_SourceOver);
         mp.setRenderHint(QPainter::Antialiasing, true);
         mp.translate(-box.x(), -box.y());
         mp.fillPath(devicePath, Qt::black);
     }
-    s.Painter->end();
+    if (int(FRowColours.size()) < box.width()) FRowColours.resize(size_t(box.width()));
     for (int y = 0; y < box.height(); ++y) {
-        const uchar* cov = mask.constScanLine(y);
-        auto* row = reinterpret_cast<QRgb*>(s.Image.scanLine(box.y() + y)) + box.x();
-        for (int x = 0; x < box.width(); ++x)
-            if (cov[x] != 0)
-                row[x] = Over(sampler(box.x() + x + kAntialiasedSample, box.y() + y + kAntialiasedSample), cov[x], row[x]);
+        const uchar* cov = FMask.constScanLine(y);
+        int first = 0, last = box.width() - 1;
+        while (first <= last && cov[first] == 0) ++first;
+        while (last >= first && cov[last] == 0) --last;
+        if (first > last) continue;
+        sampler(box.x() + first + kAntialiasedSample, box.y() + y + kAntialiasedSample, last - first + 1,
+                FRowColours.data());
+        QRgb* row = SurfaceRow(s.Image, box.y() + y) + box.x();
+        for (int x = first; x <= last; ++x)
+            if (cov[x] != 0) row[x] = Over(FRowColours[size_t(x - first)], cov[x], row[x]);
     }
-    s.Painter->begin(&s.Image);
 }
 
 void TQPainterBackend::FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint,

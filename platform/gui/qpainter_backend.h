@@ -58,8 +58,9 @@ private:
     QImage TakeImage(int width, int height);
     void GiveImage(QImage image);
     void Composite(const QImage& image, const render::TDeviceRect& rect, render::TBlendMode blend, double alpha);
-    // The premultiplied colour of a paint at a device point; empty when the paint draws nothing.
-    using TSampler = std::function<QRgb(double x, double y)>;
+    // Premultiplied colours of a paint for `count` pixels from the device point (x, y) rightwards,
+    // one pixel apart; empty when the paint draws nothing.
+    using TSampler = std::function<void(double x, double y, int count, QRgb* out)>;
     TSampler MakeSampler(const render::TPaint& paint, const QTransform& pathToDevice);
     void FillSpansWith(const std::vector<render::TSpan>& spans, const TSampler& sampler);
     void FillCoverageWith(const QPainterPath& devicePath, const TSampler& sampler);
@@ -70,6 +71,8 @@ private:
     QImage FFrame;
     std::vector<std::unique_ptr<TSurface>> FSurfaces; // painters hold their image's address: never move one
     std::vector<QImage> FSpare; // images for offscreen surfaces, kept between frames
+    QImage FMask;                    // coverage of the path being filled by a sampler
+    std::vector<QRgb> FRowColours;   // one row of sampled colours
     render::TFrameOptions FOptions;
     struct TCachedImage {
         QImage Image;
