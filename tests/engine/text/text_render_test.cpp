@@ -3,6 +3,7 @@
 // colour-transformed) and edit text with Chinese device text, HTML styles and word wrap.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFont>
 #include <QRawFont>
 
@@ -174,6 +175,18 @@ TEST(TextRender, TypingIntoAnInputFieldShowsTheText) {
     EXPECT_EQ(obj->Text(), "hi 音");
     QImage after = movie.Draw();
     EXPECT_GT(DarkPixels(after, 12, 12, 80, 48), 40);
+    // Select all and copy to the desktop clipboard, then paste it after itself.
+    auto& player = movie.Player();
+    player.KeyDown(17, 0);
+    player.KeyDown('A', 1);
+    player.KeyDown('C', 3);
+    player.KeyUp(17, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "hi 音");
+    player.KeyDown(35, 0); // End
+    player.KeyDown(17, 0);
+    player.KeyDown('V', 22);
+    player.KeyUp(17, 0);
+    EXPECT_EQ(obj->Text(), "hi 音hi 音");
 }
 
 } // namespace
