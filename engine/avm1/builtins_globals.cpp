@@ -29,8 +29,9 @@ NATIVE(GlobalParseInt) {
     if (a.empty()) return TValue();
     std::string s = ArgString(vm, a, 0);
     int radix = 0;
-    if (a.size() > 1 && !a[1].IsUndefined()) {
+    if (a.size() > 1 && !(a[1].IsUndefined() && vm.Version() < 7)) {
         double r = vm.ToNumber(a[1]);
+        if (r == 0 && vm.Version() < 7) r = 10;
         if (std::isnan(r)) return nan;
         radix = int(r);
         if (radix < 2 || radix > 36) return nan;

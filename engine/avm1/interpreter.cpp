@@ -1038,7 +1038,10 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             if (op == 0x67) std::swap(a, b);
             TValue pa = FVm.ToPrimitive(a);
             TValue pb = FVm.ToPrimitive(b);
-            if (pa.IsString() && pb.IsString()) {
+            if ((pa.IsObject() && !TVm::AsClip(pa)) || (pb.IsObject() && !TVm::AsClip(pb))) {
+                // An object whose valueOf gives an object compares as false, not as NaN.
+                pushBool(false);
+            } else if (pa.IsString() && pb.IsString()) {
                 pushBool(ToUtf16(pa.String()) < ToUtf16(pb.String()));
             } else {
                 double x = pa.IsObject() ? std::nan("") : FVm.ToNumber(pa);
