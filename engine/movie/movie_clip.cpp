@@ -441,10 +441,38 @@ TBounds TMovieClip::LocalBounds() const {
     return b;
 }
 
+// Whether `local` lies inside the clip-depth masks covering each child: a point the mask hides
+// reaches nothing beneath it. Returns, per child in depth order, false where a mask hides it.
+std::vector<bool> TMovieClip::MaskedAt(TPoint local) const {
+    std::vector<bool> open;
+    open.reserve(FChildren.size());
+    struct TMask {
+        int32_t Until;
+        bool Inside;
+    };
+    std::vector<TMask> masks;
+    for (const auto& [depth, child] : FChildren) {
+        while (!masks.empty() && depth > masks.back().Until) masks.pop_back();
+        bool inside = true;
+        for (const TMask& m : masks) inside = inside && m.Inside;
+        open.push_back(inside);
+        if (child->ClipDepth() > 0) {
+            int32_t until = child->ClipDepth();
+            if (!masks.empty()) until = std::min(until, masks.back().Until);
+            masks.push_back({until, child->HitTest(local, true)});
+        }
+    }
+    return open;
+}
+
 bool TMovieClip::HitTestLocal(TPoint local, bool shapeFlag) const {
     if (!shapeFlag) return TDisplayObject::HitTestLocal(local, false);
-    for (const auto& [depth, child] : FChildren)
-        if (child->ClipDepth() == 0 && child->HitTest(local, true)) return true;
+    std::vector<bool> open = MaskedAt(local);
+    size_t i = 0;
+    for (const auto& [depth, child] : FChildren) {
+        bool reachable = open[i++];
+        if (child->ClipDepth() == 0 && reachable && child->HitTest(local, true)) return true;
+    }
     return false;
 }
 
@@ -453,8 +481,11 @@ TDisplayObject* TMovieClip::MouseTarget(TPoint pointInParent) {
     TPoint local = Matrix().Inverted().Apply(pointInParent);
     // A clip with mouse handlers takes the pointer for everything inside it.
     if (FHandlesMouse) return HitTestLocal(local, true) ? this : nullptr;
+    std::vector<bool> open = MaskedAt(local);
+    size_t i = FChildren.size();
     for (auto it = FChildren.rbegin(); it != FChildren.rend(); ++it) {
-        if (it->second->ClipDepth() != 0) continue;
+        bool reachable = open[--i];
+        if (it->second->ClipDepth() != 0 || !reachable) continue;
         if (TDisplayObject* t = it->second->MouseTarget(local)) return t;
     }
     return nullptr;

@@ -88,6 +88,7 @@ private:
     void GotoInternal(uint16_t frame, bool jump);
     std::shared_ptr<TDisplayObject> Instantiate(uint16_t characterId);
     void InitialiseFromPlace(TDisplayObject& object, const swf::TPlaceObject& place, bool fresh);
+    std::vector<bool> MaskedAt(TPoint local) const;
 
     std::shared_ptr<const TTimeline> FTimeline;
     TDisplayList FChildren;

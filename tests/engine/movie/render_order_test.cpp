@@ -97,3 +97,23 @@ TEST(HitTest, ShapesAnswerByTheirFills) {
     EXPECT_TRUE(circle->HitTest({1200 - 480, 1000 - 480}, false));
     EXPECT_FALSE(circle->HitTest({100, 100}, false));
 }
+
+TEST(HitTest, APointAMaskHidesReachesNothingBeneathIt) {
+    sw::TSwfWriter w(8, 100, 100, 10);
+    w.Add(Square(1, 0xff0000, 1000)); // 50 px square, the mask
+    w.Add(Square(2, 0x00ff00, 2000)); // 100 px square under it
+    sw::TTagList inner;
+    inner.Add(PlaceWith(1, 1, 2));
+    inner.Add(PlaceWith(2, 2, {}));
+    inner.ShowFrame();
+    w.Add(sw::DefineSprite(3, inner));
+    w.Add(Place(3, 1));
+    w.ShowFrame();
+    TLoaded l = LoadBytes(w.Finish());
+    l.Stage->Start();
+    TDisplayObject* clip = l.Stage->Root().ChildAtDepth(1);
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->HitTest({500, 500}, true));   // inside mask and square
+    EXPECT_FALSE(clip->HitTest({1500, 1500}, true)); // on the square, outside the mask
+    EXPECT_TRUE(clip->HitTest({1500, 1500}, false)); // bounds still include it
+}
