@@ -1,6 +1,7 @@
 #include "engine/text/static_text.h"
 
 #include "engine/base/diagnostics.h"
+#include "engine/text/text_decode.h"
 #include "engine/text/text_draw.h"
 
 namespace sonavel::text {
@@ -14,6 +15,7 @@ TStaticTextLayout::TStaticTextLayout(const swf::TStaticText& text,
     double height = 0;
     TRgba color{0, 0, 0, 255};
     double x = 0, y = 0;
+    std::u32string codes;
     for (const swf::TTextRecord& rec : text.Records) {
         if (rec.FontId) {
             fontId = *rec.FontId;
@@ -36,13 +38,17 @@ TStaticTextLayout::TStaticTextLayout(const swf::TStaticText& text,
                                "text: static text " + std::to_string(text.Id) + " names glyph " +
                                    std::to_string(g.Index) + " of font " + std::to_string(fontId) + ", which has " +
                                    std::to_string(font->GlyphCount()) + "; nothing is drawn for it");
-                } else if (!path->Empty()) {
-                    FGlyphs.push_back({path, x, y, height / font->UnitsPerEm(), color});
+                } else {
+                    const auto& defs = font->Definition();
+                    char32_t code = defs.HasCodes ? defs.Glyphs[g.Index].Code : 0;
+                    if (code) codes.push_back(code);
+                    if (!path->Empty()) FGlyphs.push_back({path, x, y, height / font->UnitsPerEm(), color, code});
                 }
             }
             x += g.Advance;
         }
     }
+    FText = Utf32ToUtf8(codes);
 }
 
 void TStaticTextLayout::Draw(render::TRenderContext& ctx) const {

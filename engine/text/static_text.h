@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/render/render_context.h"
@@ -18,6 +19,7 @@ struct TPlacedGlyph {
     double X = 0, Y = 0; // twips in the text's space
     double Scale = 0;    // font units to twips
     TRgba Color;
+    char32_t Code = 0;   // the character the glyph stands for (0 when the font has no codes)
 };
 
 class TStaticTextLayout {
@@ -32,11 +34,14 @@ public:
     void Draw(render::TRenderContext& ctx) const;
     // Whether `local` (object space) falls on a glyph's box.
     bool HitGlyph(TPoint local) const;
+    // The characters of the text in run order (TextSnapshot), UTF-8.
+    const std::string& Text() const { return FText; }
 
 private:
     std::vector<TPlacedGlyph> FGlyphs;
     TMatrix FMatrix;
     TBounds FBounds;
+    std::string FText;
 };
 
 } // namespace sonavel::text

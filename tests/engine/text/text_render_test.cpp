@@ -77,6 +77,7 @@ TEST(TextRender, StaticTextInEmbeddedIpaFontRotatesMasksAndTakesColourTransform)
     ASSERT_NE(obj, nullptr);
     ASSERT_EQ(obj->Kind(), movie::TDisplayKind::dkText);
     EXPECT_EQ(static_cast<movie::TStaticTextObject*>(obj)->Layout().Glyphs().size(), kIpa.size());
+    EXPECT_EQ(static_cast<movie::TStaticTextObject*>(obj)->Layout().Text(), text::Utf32ToUtf8(kIpa)); // TextSnapshot
 }
 
 TBytes EditTextMovie(const std::string& html) {
