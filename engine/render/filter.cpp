@@ -237,7 +237,8 @@ void ApplyColorMatrix(TBitmap& b, const TFilter& f) {
 
 void ApplyConvolution(TBitmap& b, const TFilter& f) {
     const int mx = f.MatrixX, my = f.MatrixY;
-    if (mx <= 0 || my <= 0 || f.Matrix.size() < size_t(mx) * my) return;
+    // Flash's kernels are at most 15 x 15; a larger one in a file is not applied.
+    if (mx <= 0 || my <= 0 || mx > 15 || my > 15 || f.Matrix.size() < size_t(mx) * my) return;
     const int w = b.Width, h = b.Height;
     // The kernel works on straight colours.
     std::vector<float> straight(b.Pixels.size());
@@ -312,13 +313,16 @@ TFilterMargin FilterMargin(const TFilter& f) {
 }
 
 TFilterMargin FilterMargin(const std::vector<TFilter>& filters) {
+    // Beyond a few hundred pixels a filter's outer reach is too faint to see; bounding it keeps
+    // a hostile filter list from asking for an enormous layer.
+    constexpr int kMaxMargin = 256;
     TFilterMargin total;
     for (const TFilter& f : filters) {
         TFilterMargin m = FilterMargin(f);
-        total.Left += m.Left;
-        total.Top += m.Top;
-        total.Right += m.Right;
-        total.Bottom += m.Bottom;
+        total.Left = std::min(kMaxMargin, total.Left + m.Left);
+        total.Top = std::min(kMaxMargin, total.Top + m.Top);
+        total.Right = std::min(kMaxMargin, total.Right + m.Right);
+        total.Bottom = std::min(kMaxMargin, total.Bottom + m.Bottom);
     }
     return total;
 }
@@ -359,7 +363,9 @@ void ApplyFilter(TBitmap& pixels, const TFilter& filter) {
 }
 
 void ApplyFilters(TBitmap& pixels, const std::vector<TFilter>& filters) {
-    for (const TFilter& f : filters) ApplyFilter(pixels, f);
+    // A movie may list any number of filters; past a handful they only cost time.
+    constexpr size_t kMaxFilters = 8;
+    for (size_t i = 0; i < filters.size() && i < kMaxFilters; ++i) ApplyFilter(pixels, filters[i]);
 }
 
 TFilter ScaledFilter(const TFilter& filter, double sx, double sy) {

@@ -58,7 +58,7 @@ int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 constexpr int64_t kSub = 20;         // positions are snapped to twips, as Flash keeps them
 constexpr int64_t kHalf = kSub / 2;  // a pixel centre, in the same units
-constexpr double kFar = 1 << 26;     // keeps products of coordinates inside 64 bits
+constexpr double kFar = 1 << 24;     // keeps sums of products of coordinates inside 64 bits
 
 } // namespace
 

@@ -170,7 +170,7 @@ void TQPainterBackend::PushSurface(TSurfaceKind kind, const TDeviceRect& rect) {
 QImage TQPainterBackend::PopSurface() {
     std::unique_ptr<TSurface> s = std::move(FSurfaces.back());
     FSurfaces.pop_back();
-    if (s->Painter) s->Painter->end();
+    if (s->Painter && s->Painter->isActive()) s->Painter->end();
     s->Painter.reset();
     return std::move(s->Image);
 }

@@ -178,7 +178,19 @@ TEST(Filters, HugeParametersAreBounded) {
     conv.Kind = TFilterKind::fkConvolution;
     conv.MatrixX = 3;
     conv.MatrixY = 3; // but no matrix values: ignored
+    TBitmap before = b;
     ApplyFilter(b, conv);
+    EXPECT_EQ(b.Pixels, before.Pixels);
+    conv.MatrixX = conv.MatrixY = 200; // larger than any Flash kernel: ignored, not ground through
+    conv.Matrix.assign(200 * 200, 1.f);
+    ApplyFilter(b, conv);
+    EXPECT_EQ(b.Pixels, before.Pixels);
+    // However many filters a file lists, the margin and the work stay bounded.
+    std::vector<TFilter> many(100, f);
+    TFilterMargin total = FilterMargin(many);
+    EXPECT_LE(total.Left, 256);
+    EXPECT_LE(total.Bottom, 256);
+    ApplyFilters(b, many);
 }
 
 } // namespace
