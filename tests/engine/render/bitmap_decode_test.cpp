@@ -173,6 +173,15 @@ TEST(BitmapDecode, PngInJpegTagAndGarbage) {
     EXPECT_NEAR(At(*r, 1, 1).B, 128, 1);
     EXPECT_EQ(At(*r, 1, 1).A, 128);
 
+    // A one-pixel GIF (palette red, black; the pixel is red) in a JPEG2 tag.
+    tag.Kind = TBitmapTagKind::bkJpeg2;
+    tag.ImageData = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02,
+                     0x02, 0x44, 0x01, 0x00, 0x3B};
+    auto gif = DecodeBitmapTag(tag, {}, decoder);
+    ASSERT_TRUE(gif.Ok()) << gif.Error().Message;
+    EXPECT_EQ(At(*gif, 0, 0), (TRgba{255, 0, 0, 255}));
+
     tag.ImageData = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 1, 2, 0xFF, 0xDA, 9, 9, 9};
     EXPECT_FALSE(DecodeBitmapTag(tag, {}, decoder).Ok());
     tag.ImageData.clear();
