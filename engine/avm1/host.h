@@ -148,6 +148,10 @@ public:
     virtual void SetQuality(const std::string& /*q*/) {}
     virtual std::string Quality() { return "HIGH"; }
     virtual void StopSounds() {}
+    // Sound objects: start the library sound exported as `linkage` (offset in seconds, loop
+    // count); false when there is no such sound. Stop one linkage, or every sound when empty.
+    virtual bool StartSound(const std::string& /*linkage*/, double /*offsetSeconds*/, int /*loops*/) { return false; }
+    virtual void StopSound(const std::string& /*linkage*/) {}
     virtual void ShowMouse(bool /*show*/) {}
     // The objects the host holds on to (display objects' script objects, queued handlers), for
     // the collector; called only between scripts.

@@ -113,6 +113,7 @@ void TObject::ForEachReference(const std::function<void(TObject*)>& fn) const {
     for (TObject* i : Interfaces) fn(i);
     if (SuperProto) fn(SuperProto);
     if (SuperThis) fn(SuperThis);
+    if (Data) Data->ForEachReference(fn);
 }
 
 } // namespace sonavel::avm1

@@ -40,6 +40,8 @@ using TNativeFn = TValue (*)(TVm& vm, TObject* thisObj, std::vector<TValue>& arg
 // Arbitrary native payload of a built-in class (Color's target, a Sound, a BitmapData's pixels).
 struct TNativeData {
     virtual ~TNativeData() = default;
+    // The objects the payload refers to, for the collector.
+    virtual void ForEachReference(const std::function<void(TObject*)>& /*fn*/) const {}
 };
 
 class TObject {

@@ -85,6 +85,7 @@ void TVm::InstallBuiltins() {
     InstallInput(*this);
     InstallGeom(*this);
     InstallText(*this);
+    InstallSound(*this);
 }
 
 const TValue& TVm::Arg(const std::vector<TValue>& args, size_t i) {

@@ -232,5 +232,6 @@ void InstallInput(TVm& vm);     // Key, Mouse, Stage, Selection
 void InstallGeom(TVm& vm);      // flash.geom, Color
 void InstallAsBroadcaster(TVm& vm);
 void InstallText(TVm& vm);      // TextField, TextFormat
+void InstallSound(TVm& vm);
 
 } // namespace sonavel::avm1

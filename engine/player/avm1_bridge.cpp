@@ -10,6 +10,7 @@
 #include "engine/base/diagnostics.h"
 #include "engine/movie/button_object.h"
 #include "engine/movie/movie_clip.h"
+#include "engine/movie/sound_host.h"
 #include "engine/movie/stage.h"
 
 namespace sonavel::player {
@@ -628,6 +629,23 @@ void TAvm1Bridge::StageSize(double& w, double& h) {
     w = r.Width() / 20.0;
     h = r.Height() / 20.0;
 }
+
+bool TAvm1Bridge::StartSound(const std::string& linkage, double offsetSeconds, int loops) {
+    auto id = FStage.Library().FindExport(linkage);
+    if (!id) return false;
+    swf::TSoundInfo info;
+    info.Loops = uint16_t(std::clamp(loops, 1, 65535));
+    if (offsetSeconds > 0) info.InPoint = uint32_t(std::min(offsetSeconds * 44100.0, 4.0e9));
+    FStage.Sounds().ButtonSound(FStage.Root(), *id, info);
+    return true;
+}
+
+void TAvm1Bridge::StopSound(const std::string& /*linkage*/) {
+    // The sound host stops sounds as a whole; a Sound object's stop() silences the movie.
+    FStage.Sounds().StopAll();
+}
+
+void TAvm1Bridge::StopSounds() { FStage.Sounds().StopAll(); }
 
 TScriptHostFactory Avm1ScriptHostFactory() {
     return [](movie::TStage& stage, const TPlayerServices& services) -> std::unique_ptr<movie::TScriptHost> {

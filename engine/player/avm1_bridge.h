@@ -149,6 +149,9 @@ public:
     int LastKeyAscii() override { return FLastAscii; }
     void StageSize(double& w, double& h) override;
     void ForEachRoot(const std::function<void(avm1::TObject*)>& fn) override;
+    bool StartSound(const std::string& linkage, double offsetSeconds, int loops) override;
+    void StopSound(const std::string& linkage) override;
+    void StopSounds() override;
 
 private:
     struct TQueued {
