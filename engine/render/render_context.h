@@ -46,11 +46,12 @@ public:
     const TMatrix& Matrix() const { return FStack.back().Matrix; }
     const TColorTransform& ColorTransform() const { return FStack.back().Color; }
 
-    // Draws a cached shape in the current coordinates; with a scale-9 grid (twips, shape
-    // coordinates) the corners keep their size and the edges stretch along one axis only.
+    // Draws a cached shape in the current coordinates. With a scale-9 grid (its sprite's, given in
+    // the shape's coordinates; the top of the stack is the shape, the entry below its sprite) the
+    // corners keep their size under the sprite's scaling and the edges stretch along one axis.
     void DrawShape(const TCachedShape& shape, const TRect* scale9Grid = nullptr);
-    // As above, with the grid's sprite's own bounds (twips, sprite coordinates), which place the
-    // corners; without them the shape's bounds stand in.
+    // As above, with the sprite's bounds (in the shape's coordinates), which place the corners;
+    // without them the shape's own bounds stand in.
     void DrawShape(const TCachedShape& shape, const TRect& scale9Grid, const TBounds& spriteBounds);
     // Draws a morph at `ratio` 0..65535.
     void DrawMorph(TCachedMorph& morph, uint16_t ratio);

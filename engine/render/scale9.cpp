@@ -49,10 +49,15 @@ void TRenderContext::DrawScale9(const TCachedShape& shape, const TRect& grid, co
     TMatrix spriteOwn = above.Inverted() * sprite;
     double sx = std::hypot(spriteOwn.A, spriteOwn.B), sy = std::hypot(spriteOwn.C, spriteOwn.D);
     if (sx == 0 || sy == 0) return;
-    TBounds content = spriteBounds ? *spriteBounds : shapeInSprite.Apply(shape.Bounds);
-    if (!content.Valid()) return;
-    TAxisMap mx{content.XMin, content.XMax, double(grid.XMin), double(grid.XMax), sx, 0};
-    TAxisMap my{content.YMin, content.YMax, double(grid.YMin), double(grid.YMax), sy, 0};
+    // Grid and bounds come in the shape's coordinates; the mapping works in the sprite's.
+    TBounds content = shapeInSprite.Apply(spriteBounds ? *spriteBounds : shape.Bounds);
+    TBounds gridBounds;
+    gridBounds.Include(grid.XMin, grid.YMin);
+    gridBounds.Include(grid.XMax, grid.YMax);
+    TBounds g = shapeInSprite.Apply(gridBounds);
+    if (!content.Valid() || !g.Valid()) return;
+    TAxisMap mx{content.XMin, content.XMax, g.XMin, g.XMax, sx, 0};
+    TAxisMap my{content.YMin, content.YMax, g.YMin, g.YMax, sy, 0};
     mx.Prepare();
     my.Prepare();
     // The sprite's scale comes out of the matrix; the mapping supplies it instead.

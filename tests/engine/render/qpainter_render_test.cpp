@@ -296,3 +296,34 @@ TEST(QPainterRender, Scale9KeepsCornersAndStretchesTheMiddle) {
 
 } // namespace
 } // namespace sonavel::render
+
+namespace sonavel::render {
+namespace {
+
+TEST(QPainterRender, Scale9WithAShapeMatrix) {
+    // The same 30 px sprite as one shape placed at an offset: the grid and bounds arrive in the
+    // shape's own coordinates, and the corners still keep 10 px.
+    TScene s;
+    TRenderContext& ctx = s.Begin();
+    ctx.PushTransform({3, 0, 0, 1, 100, 400}, {}); // the sprite
+    ctx.PushTransform(TMatrix::Translate(-200, 0), {}); // the shape, drawn 10 px left of the sprite's origin
+    std::vector<swf::TShapeRecord> records;
+    Rect(records, 200, 0, 200, 200, 0, 1);
+    Rect(records, 400, 0, 200, 200, 0, 2);
+    Rect(records, 600, 0, 200, 200, 0, 3);
+    TCachedShape bands = BuildShape(records, {Solid(255, 0, 0), Solid(0, 0, 255), Solid(0, 255, 0)}, {});
+    TRect gridInShape{400, 600, 0, 200};
+    TBounds spriteInShape{200, 0, 800, 200};
+    ctx.DrawShape(bands, gridInShape, spriteInShape);
+    ctx.PopTransform();
+    ctx.PopTransform();
+    s.Backend.EndFrame();
+    ExpectColour(s.Pixel(9, 25), {255, 0, 0, 255}, 0, "left corner");
+    ExpectColour(s.Pixel(16, 25), {0, 0, 255, 255}, 0, "stretched middle");
+    ExpectColour(s.Pixel(83, 25), {0, 0, 255, 255}, 0, "stretched middle");
+    ExpectColour(s.Pixel(90, 25), {0, 255, 0, 255}, 0, "right corner");
+    ExpectColour(s.Pixel(96, 25), kBackground, 0, "beyond the sprite");
+}
+
+} // namespace
+} // namespace sonavel::render
