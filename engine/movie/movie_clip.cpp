@@ -246,10 +246,13 @@ void TMovieClip::GotoInternal(uint16_t target, bool jump) {
     bool rewind = target < FCurrentFrame;
     uint16_t from = uint16_t(FCurrentFrame + 1);
     if (rewind) {
-        // Objects the timeline placed after the target frame cannot exist there.
+        // Objects the timeline placed after the target frame cannot exist there; nor can objects
+        // scripts put at the timeline's own depths (below kScriptDepthBase), which the replay owns.
         std::vector<int32_t> gone;
-        for (const auto& [depth, child] : FChildren)
-            if (child->PlacedByTimeline() && child->PlaceFrame() > target) gone.push_back(depth);
+        for (const auto& [depth, child] : FChildren) {
+            bool timelineDepth = depth >= 0 && depth < kScriptDepthBase;
+            if (child->PlacedByTimeline() ? child->PlaceFrame() > target : timelineDepth) gone.push_back(depth);
+        }
         for (int32_t d : gone) RemoveChild(d);
         from = 1;
     }

@@ -17,6 +17,9 @@
 
 namespace sonavel::movie {
 
+// Depths the timeline uses run below this; scripts' depths are counted from it (their depth 0).
+constexpr int32_t kScriptDepthBase = 16384;
+
 class TMovieClip : public TDisplayObject {
 public:
     // `character` is the sprite (null for the main movie).

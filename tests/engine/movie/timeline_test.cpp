@@ -140,6 +140,23 @@ TEST(Timeline, RewindKeepsAnObjectPlacedWhereAnotherWasRemoved) {
     EXPECT_EQ(Layout(s.Root()), "1:1@0");
 }
 
+TEST(Timeline, RewindDropsScriptObjectsAtTimelineDepthsOnly) {
+    TLoaded l = LoadBytes(FiveFrames());
+    TStage& s = *l.Stage;
+    s.Start();
+    s.Root().GotoFrame(4, false);
+    auto lib = l.Movie->Library.Get(3);
+    s.Root().AddChild(kScriptDepthBase - 100, lib->Instantiate(s)); // a script's depth -100
+    s.Root().AddChild(kScriptDepthBase + 2, lib->Instantiate(s));   // a script's depth 2
+    s.Root().GotoFrame(2, false);
+    EXPECT_FALSE(s.Root().ChildAtDepth(kScriptDepthBase - 100));
+    EXPECT_TRUE(s.Root().ChildAtDepth(kScriptDepthBase + 2));
+    s.Root().GotoFrame(5, false); // forward jumps leave both kinds alone
+    s.Root().AddChild(kScriptDepthBase - 100, lib->Instantiate(s));
+    s.Root().GotoFrame(5, false);
+    EXPECT_TRUE(s.Root().ChildAtDepth(kScriptDepthBase - 100));
+}
+
 TEST(Timeline, ScriptMovedObjectsKeepTheirPlaceAcrossTimelineMoves) {
     TLoaded l = LoadBytes(FiveFrames());
     TStage& s = *l.Stage;
