@@ -375,6 +375,7 @@ std::optional<std::string> TMovieClip::CurrentLabel() const {
 void TMovieClip::OnAdded() {
     if (FInitialised) return;
     FInitialised = true;
+    if (FDeferFirstFrame) return;
     FCurrentFrame = 1;
     EnterFrame(false);
 }
@@ -396,7 +397,10 @@ void TMovieClip::RunFrame() {
     for (const auto& [depth, child] : FChildren) before.push_back(child);
 
     Stage().Scripts().ClipEvent(*this, swf::ceEnterFrame);
-    if (FPlaying && FCurrentFrame != 0 && TotalFrames() > 1) {
+    if (FCurrentFrame == 0 && FInitialised) {
+        FCurrentFrame = 1;
+        EnterFrame(false);
+    } else if (FPlaying && FCurrentFrame != 0 && TotalFrames() > 1) {
         if (FCurrentFrame < TotalFrames()) {
             ++FCurrentFrame;
             EnterFrame(false);

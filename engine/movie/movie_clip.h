@@ -65,6 +65,9 @@ public:
     // The frame loop: advances the timeline if playing, then runs the children's frames.
     void RunFrame() override;
     void OnAdded() override;
+    // Set before the clip is added: it stays at frame 0 until the next frame runs, then enters
+    // frame 1 (clips scripts create empty start this way).
+    void SetDeferFirstFrame(bool defer) { FDeferFirstFrame = defer; }
     void OnRemoved() override;
 
     TBounds LocalBounds() const override;
@@ -99,6 +102,7 @@ private:
     bool FPlaying = true;
     bool FHandlesMouse = false;
     bool FInitialised = false;
+    bool FDeferFirstFrame = false;
 };
 
 } // namespace sonavel::movie

@@ -157,6 +157,26 @@ TEST(Timeline, RewindDropsScriptObjectsAtTimelineDepthsOnly) {
     EXPECT_TRUE(s.Root().ChildAtDepth(kScriptDepthBase - 100));
 }
 
+TEST(Timeline, AClipAskedToWaitEntersItsFirstFrameWithTheNextFrame) {
+    TRecordingScripts scripts;
+    TLoaded l = LoadBytes(FiveFrames(), &scripts);
+    TStage& s = *l.Stage;
+    s.Start();
+    auto clip = std::make_shared<TMovieClip>(s, nullptr, l.Movie->Root);
+    clip->SetDeferFirstFrame(true);
+    s.Root().Stop();
+    s.Root().AddChild(kScriptDepthBase, clip);
+    EXPECT_EQ(clip->CurrentFrame(), 0);
+    EXPECT_TRUE(clip->Children().empty());
+    scripts.Frames.clear();
+    s.AdvanceFrame();
+    EXPECT_EQ(clip->CurrentFrame(), 1);
+    EXPECT_EQ(Layout(*clip), "1:1@0");
+    EXPECT_EQ(scripts.Frames, std::vector<int>{1});
+    s.AdvanceFrame();
+    EXPECT_EQ(clip->CurrentFrame(), 2);
+}
+
 TEST(Timeline, ScriptMovedObjectsKeepTheirPlaceAcrossTimelineMoves) {
     TLoaded l = LoadBytes(FiveFrames());
     TStage& s = *l.Stage;
