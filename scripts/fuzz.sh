@@ -48,6 +48,7 @@ ulimit -s 262144 2>/dev/null || true
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/fuzz-corpus/$t" "$build/fuzz-artifacts/$t" "$seeds/$t"
+  rm -f "$build/fuzz-artifacts/$t/"*
   regress=()
   [ -d "$root/tests/fuzz_regressions/$t" ] && regress=("$root/tests/fuzz_regressions/$t")
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \

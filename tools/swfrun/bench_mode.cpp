@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ public:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: swfrun --bench MOVIE.swf [--frames N] [--size WxH]\n");
+    std::fprintf(stderr, "usage: swfrun --bench MOVIE.swf [--frames N] [--size WxH] [--repeat R]\n");
     return 2;
 }
 
@@ -57,6 +58,7 @@ int MaybeRunBench(int argc, char** argv) {
     std::string movie;
     long frames = 300;
     int width = 535, height = 443;
+    long repeat = 5;
     bool bench = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -66,6 +68,8 @@ int MaybeRunBench(int argc, char** argv) {
             if (hasValue && argv[i + 1][0] != '-') movie = argv[++i];
         } else if (a == "--frames" && hasValue) {
             frames = std::strtol(argv[++i], nullptr, 10);
+        } else if (a == "--repeat" && hasValue) {
+            repeat = std::strtol(argv[++i], nullptr, 10);
         } else if (a == "--size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
         } else if (!a.empty() && a[0] != '-' && movie.empty()) {
@@ -73,7 +77,7 @@ int MaybeRunBench(int argc, char** argv) {
         }
     }
     if (!bench) return -1;
-    if (movie.empty() || frames < 1 || width < 1 || height < 1) return Usage();
+    if (movie.empty() || frames < 1 || width < 1 || height < 1 || repeat < 1) return Usage();
 
     platform::TQtImageDecoder images;
     platform::TQtDeviceFonts fonts;
@@ -86,18 +90,30 @@ int MaybeRunBench(int argc, char** argv) {
     render::TFrameOptions options; // quality "High": antialiased, smoothed bitmaps
     double residentBefore = ResidentMb();
 
-    // The first frame as a person sees it: read and parse the file, enter frame 1, draw it.
-    auto start = TClock::now();
-    player::TPlayer p(services);
-    auto loaded = p.LoadFile(movie);
-    if (!loaded) {
-        std::fprintf(stderr, "swfrun: %s\n", loaded.Error().Message.c_str());
-        return 1;
+    // The first frame as a person sees it: read and parse the file, enter frame 1, draw it. The
+    // first time in a fresh process (fonts, image plug-ins and caches still cold), then again
+    // `repeat` times as a lesson switch in a running program would.
+    std::vector<double> firsts;
+    double loadMs = 0;
+    std::unique_ptr<player::TPlayer> kept;
+    for (long r = 0; r <= repeat; ++r) {
+        auto start = TClock::now();
+        auto p = std::make_unique<player::TPlayer>(services);
+        auto loaded = p->LoadFile(movie);
+        if (!loaded) {
+            std::fprintf(stderr, "swfrun: %s\n", loaded.Error().Message.c_str());
+            return 1;
+        }
+        if (r == 0) loadMs = MsSince(start);
+        p->AdvanceFrame();
+        p->Render(backend, width, height, movie::TScaleMode::smShowAll, options);
+        firsts.push_back(MsSince(start));
+        kept = std::move(p);
     }
-    double loadMs = MsSince(start);
-    p.AdvanceFrame();
-    p.Render(backend, width, height, movie::TScaleMode::smShowAll, options);
-    double firstMs = MsSince(start);
+    player::TPlayer& p = *kept;
+    double coldMs = firsts.front();
+    std::vector<double> warm(firsts.begin() + 1, firsts.end());
+    std::sort(warm.begin(), warm.end());
 
     // Then frame after frame as the widget's timer would run them: advance, draw.
     std::vector<double> times;
@@ -119,7 +135,8 @@ int MaybeRunBench(int argc, char** argv) {
     std::printf("movie: %s\n", movie.c_str());
     std::printf("stage: %dx%d px, %.2f fps, drawn at %dx%d\n", p.StageWidth(), p.StageHeight(),
                 p.Movie() ? p.Movie()->FrameRate() : 0.0, width, height);
-    std::printf("first frame: %.2f ms (load %.2f ms)\n", firstMs, loadMs);
+    std::printf("first frame: %.2f ms cold (load %.2f ms); again: median %.2f ms, worst %.2f ms of %ld\n", coldMs,
+                loadMs, warm[warm.size() / 2], warm.back(), repeat);
     std::printf("frames: %ld, median %.3f ms, 95th percentile %.3f ms, worst %.3f ms, mean %.3f ms\n", frames,
                 median, p95, worst, total / double(frames));
     std::printf("cpu at the movie's rate: %.1f%% of one core (mean frame time x frame rate)\n",
