@@ -28,9 +28,10 @@ TRgba GradientColorAt(const std::vector<swf::TGradientStop>& stops, swf::TInterp
 // along a gradient of `kind`: 0 at the start colour, 1 at the end colour.
 double GradientPosition(TGradientPaint::TKind kind, double x, double y, double focalPoint);
 
-// The ramp index of a spread position, as Flash picks it.
-inline int RampIndex(double t) {
-    int i = int(t * 256.0);
+// The ramp index of a spread position, as Flash picks it: drawing aliased it scales positions
+// by 256, antialiased by 255 (both measured against Flash's pictures).
+inline int RampIndex(double t, bool antialiased = false) {
+    int i = int(t * (antialiased ? 255.0 : 256.0));
     return i < 0 ? 0 : i > 255 ? 255 : i;
 }
 

@@ -23,8 +23,8 @@ using render::TDeviceRect;
 constexpr size_t kCacheBudget = 256u << 20; // bytes of decoded bitmap images kept between frames
 constexpr double kGradientExtent = 16384.0;
 // Where in a pixel an antialiased gradient or clipped bitmap takes its colour: Flash's pictures
-// match an eighth of a pixel from the top-left corner (aliased drawing samples the centre).
-constexpr double kAntialiasedSample = 0.125;
+// match the pixel's top-left corner (aliased drawing samples the centre).
+constexpr double kAntialiasedSample = 0;
 
 QTransform ToQ(const TMatrix& m) { return QTransform(m.A, m.B, m.C, m.D, m.Tx, m.Ty); }
 
@@ -309,13 +309,14 @@ TQPainterBackend::TSampler TQPainterBackend::MakeSampler(const render::TPaint& p
         auto colours = std::make_shared<std::array<QRgb, 256>>();
         render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
         for (int i = 0; i < 256; ++i) (*colours)[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
-        return [toSquare, colours, g](double x, double y, int count, QRgb* out) {
+        const bool antialiased = FOptions.Antialias;
+        return [toSquare, colours, g, antialiased](double x, double y, int count, QRgb* out) {
             QPointF q = toSquare.map(QPointF(x, y));
             double qx = q.x(), qy = q.y();
             const double dx = toSquare.m11(), dy = toSquare.m12(); // one pixel to the right
             for (int i = 0; i < count; ++i, qx += dx, qy += dy) {
                 double t = render::ApplySpread(render::GradientPosition(g.Kind, qx, qy, g.FocalPoint), g.Spread);
-                out[i] = (*colours)[render::RampIndex(t)];
+                out[i] = (*colours)[render::RampIndex(t, antialiased)];
             }
         };
     }
