@@ -335,6 +335,11 @@ void TMovieClip::GotoFrame(uint16_t frame, bool play) {
     GotoInternal(frame, true);
 }
 
+void TMovieClip::GotoFrameNumber(int32_t number, bool play) {
+    uint32_t index = uint16_t(uint32_t(number) - 1u);
+    GotoFrame(uint16_t(std::min<uint32_t>(index + 1, TotalFrames())), play);
+}
+
 bool TMovieClip::GotoLabel(std::string_view label, bool play) {
     auto frame = FTimeline->FindLabel(label);
     if (!frame) return false;

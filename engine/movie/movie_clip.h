@@ -37,6 +37,9 @@ public:
     void PrevFrame();     // goes to the previous frame and stops
     // Jumps to `frame` (clamped to 1..TotalFrames) and plays or stops there.
     void GotoFrame(uint16_t frame, bool play);
+    // A script's frame number as Flash Player takes it: number - 1 wraps to 16 bits, then the
+    // frame is clamped to the last (so 0 and huge negative numbers go to the end).
+    void GotoFrameNumber(int32_t number, bool play);
     // Jumps to a label; false (and nothing happens) when there is no such label.
     bool GotoLabel(std::string_view label, bool play);
     // Back to frame 1 of a fresh display list (as if the clip had just been placed), stopped.

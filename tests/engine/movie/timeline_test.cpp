@@ -235,6 +235,21 @@ TEST(Timeline, AMainTimelineShortOfItsDeclaredFramesWaitsInsteadOfLooping) {
     }
 }
 
+TEST(Timeline, ScriptFrameNumbersWrapAsFlashPlayerTakesThem) {
+    struct TCase {
+        int32_t Number;
+        uint16_t Frame;
+    };
+    const TCase cases[] = {{2, 2}, {1, 1}, {0, 5}, {999, 5}, {-2147483647 - 1, 5}, {-2147483647, 1}, {65537, 1}};
+    for (const TCase& c : cases) {
+        TLoaded l = LoadBytes(FiveFrames());
+        l.Stage->Start();
+        l.Stage->Root().GotoFrame(3, false);
+        l.Stage->Root().GotoFrameNumber(c.Number, false);
+        EXPECT_EQ(l.Stage->Root().CurrentFrame(), c.Frame) << c.Number;
+    }
+}
+
 TEST(Timeline, SpritesPlayTheirOwnTimelines) {
     sw::TSwfWriter w(8, 100, 100, 10);
     w.Add(Square(1, 0xff0000));
