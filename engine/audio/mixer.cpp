@@ -53,7 +53,12 @@ void TMixer::StopAll() {
     std::lock_guard lock(FLock);
     FInstances.clear();
     FStreams.clear();
+}
+
+void TMixer::ResetTransforms() {
+    std::lock_guard lock(FLock);
     FGains.clear();
+    FGlobal = {};
 }
 
 bool TMixer::IsPlaying(const TSoundBuffer* sound) const {
@@ -72,8 +77,31 @@ size_t TMixer::PlayingCount() const {
 }
 
 void TMixer::SetOwnerGain(TSoundOwner owner, float left, float right) {
+    SetOwnerTransform(owner, TChannelMix{left, 0, right, 0});
+}
+
+namespace {
+TMixer::TChannelMix Clamped(const TMixer::TChannelMix& m) {
+    auto c = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 8.0f) : 0.0f; };
+    return {c(m.LeftToLeft), c(m.RightToLeft), c(m.RightToRight), c(m.LeftToRight)};
+}
+} // namespace
+
+void TMixer::SetOwnerTransform(TSoundOwner owner, const TChannelMix& mix) {
     std::lock_guard lock(FLock);
-    FGains[owner] = TGain{std::clamp(left, 0.0f, 8.0f), std::clamp(right, 0.0f, 8.0f)};
+    FGains[owner] = Clamped(mix);
+}
+
+void TMixer::SetGlobalTransform(const TChannelMix& mix) {
+    std::lock_guard lock(FLock);
+    FGlobal = Clamped(mix);
+}
+
+std::optional<size_t> TMixer::InstancePosition(uint32_t instance) const {
+    std::lock_guard lock(FLock);
+    for (const auto& i : FInstances)
+        if (i.Id == instance) return i.Delay > 0 ? i.Begin : i.Position;
+    return std::nullopt;
 }
 
 uint32_t TMixer::OpenStream(TSoundOwner owner, size_t prerollFrames) {
@@ -141,9 +169,15 @@ uint64_t TMixer::MixedFrames() const {
     return FMixed;
 }
 
+// The owner's mix followed by the global one.
 TMixer::TGain TMixer::GainOf(TSoundOwner owner) const {
     auto it = FGains.find(owner);
-    return it == FGains.end() ? TGain{} : it->second;
+    TGain o = it == FGains.end() ? TGain{} : it->second;
+    const TGain& g = FGlobal;
+    return TGain{g.LeftToLeft * o.LeftToLeft + g.RightToLeft * o.LeftToRight,
+                 g.LeftToLeft * o.RightToLeft + g.RightToLeft * o.RightToRight,
+                 g.RightToRight * o.RightToRight + g.LeftToRight * o.RightToLeft,
+                 g.RightToRight * o.LeftToRight + g.LeftToRight * o.LeftToLeft};
 }
 
 // Levels between envelope points are interpolated linearly; before the first point the first
@@ -180,8 +214,9 @@ void TMixer::MixLocked(float* out, size_t frames) {
         for (size_t i = wait; i < frames && inst.LoopsLeft > 0; ++i) {
             float l, r;
             EnvelopeAt(inst, inst.Position, l, r);
-            out[2 * i] += src[2 * inst.Position] * KScale * l * gain.Left;
-            out[2 * i + 1] += src[2 * inst.Position + 1] * KScale * r * gain.Right;
+            float left = src[2 * inst.Position] * KScale * l, right = src[2 * inst.Position + 1] * KScale * r;
+            out[2 * i] += left * gain.LeftToLeft + right * gain.RightToLeft;
+            out[2 * i + 1] += right * gain.RightToRight + left * gain.LeftToRight;
             if (++inst.Position >= inst.End) {
                 inst.Position = inst.Begin;
                 --inst.LoopsLeft;
@@ -197,8 +232,9 @@ void TMixer::MixLocked(float* out, size_t frames) {
             size_t n = std::min(available, frames);
             const int16_t* src = s.Queue.data() + s.ReadPos;
             for (size_t i = 0; i < n; ++i) {
-                out[2 * i] += src[2 * i] * KScale * gain.Left;
-                out[2 * i + 1] += src[2 * i + 1] * KScale * gain.Right;
+                float left = src[2 * i] * KScale, right = src[2 * i + 1] * KScale;
+                out[2 * i] += left * gain.LeftToLeft + right * gain.RightToLeft;
+                out[2 * i + 1] += right * gain.RightToRight + left * gain.LeftToRight;
             }
             s.ReadPos += n * 2;
             s.Pulled += n;

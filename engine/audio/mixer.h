@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,12 +41,24 @@ public:
     void StopSound(const TSoundBuffer* sound);  // every instance of it
     void StopInstance(uint32_t instance);
     void StopOwner(TSoundOwner owner);          // its event sounds and streams
-    void StopAll();
+    void StopAll();                             // every sound; transforms stay
+    void ResetTransforms();                     // every owner's and the global one back to 1
     bool IsPlaying(const TSoundBuffer* sound) const;
     bool InstancePlaying(uint32_t instance) const;
     size_t PlayingCount() const;                // event instances and open streams
     // Scales every sound of `owner` (0..1 each side; 1 is as authored).
     void SetOwnerGain(TSoundOwner owner, float left, float right);
+    // How every sound of `owner` reaches the speakers: left out = LeftToLeft * left in +
+    // RightToLeft * right in, and so on (1 is as authored, up to 8). SetGlobalTransform applies
+    // on top, to every sound.
+    struct TChannelMix {
+        float LeftToLeft = 1, RightToLeft = 0, RightToRight = 1, LeftToRight = 0;
+    };
+    void SetOwnerTransform(TSoundOwner owner, const TChannelMix& mix);
+    void SetGlobalTransform(const TChannelMix& mix);
+    // Frames of the sound played in the instance's current loop (from the sound's start);
+    // nothing when the instance has ended.
+    std::optional<size_t> InstancePosition(uint32_t instance) const;
 
     // ---- stream sounds (UI thread)
 
@@ -95,9 +108,7 @@ private:
         bool Ended = false;
         uint64_t Pulled = 0;
     };
-    struct TGain {
-        float Left = 1, Right = 1;
-    };
+    using TGain = TChannelMix;
 
     TGain GainOf(TSoundOwner owner) const;
     static void EnvelopeAt(TInstance& inst, size_t position, float& left, float& right);
@@ -107,6 +118,7 @@ private:
     std::vector<TInstance> FInstances;
     std::map<uint32_t, TStream> FStreams;
     std::map<TSoundOwner, TGain> FGains;
+    TGain FGlobal;
     uint32_t FNextId = 1;
     uint64_t FMixed = 0;
     std::vector<float> FScratch; // audio thread only

@@ -16,6 +16,7 @@ TSoundSystem::~TSoundSystem() {
 
 void TSoundSystem::BeginMovie() {
     StopAll();
+    FMixer.ResetTransforms();
     FDecoded.clear();
     FOutputFailed = false;
 }

@@ -13,6 +13,15 @@ namespace sonavel::movie {
 
 class TMovieClip;
 class TDisplayObject;
+class TStage;
+
+// How a Sound object hears its sounds, in percent as scripts give them: the channel mix of
+// Sound.setTransform (LeftToLeft is ll, RightToLeft is lr: how much of the right input the left
+// speaker plays) and the volume of Sound.setVolume on top.
+struct TSoundTransform {
+    double LeftToLeft = 100, RightToLeft = 0, RightToRight = 100, LeftToRight = 0;
+    double Volume = 100;
+};
 
 class TSoundHost {
 public:
@@ -35,6 +44,23 @@ public:
     virtual void ButtonSound(TDisplayObject& button, uint16_t soundId, const swf::TSoundInfo& info) {}
     // The whole movie is being replaced or rewound: everything stops.
     virtual void StopAll() {}
+    // ---- scripts: the Sound class. `target` is the clip a Sound object was made for (its own
+    // and its timeline's sounds); null: the whole movie.
+
+    // Starts library sound `soundId` `offsetSeconds` in, `loops` times (each from the offset).
+    // Returns the instance; 0 when nothing plays.
+    virtual uint32_t ScriptStartSound(TStage& stage, uint16_t soundId, double offsetSeconds, int loops,
+                                      const TDisplayObject* target) { return 0; }
+    // Stops every instance of `soundId`, or with 0 every sound of `target` (null: every sound).
+    virtual void ScriptStopSounds(TStage& stage, uint16_t soundId, const TDisplayObject* target) {}
+    virtual void SetSoundTransform(const TDisplayObject* target, const TSoundTransform& transform) {}
+    virtual TSoundTransform SoundTransform(const TDisplayObject* target) const { return {}; }
+    // The library sound's length in milliseconds (0: not a sound).
+    virtual double SoundDurationMs(TStage& stage, uint16_t soundId) const { return 0; }
+    // Milliseconds played of `instance` in its current loop; nothing once it has ended (the
+    // moment for onSoundComplete).
+    virtual std::optional<double> SoundPositionMs(uint32_t instance) const { return std::nullopt; }
+
     // While a stream sound leads the main timeline: how many frames the timeline is ahead of
     // what the sound has played (negative: behind; run frames without drawing them). Nothing
     // when no stream is heard: the timeline keeps time by the clock.

@@ -1,5 +1,7 @@
 #include "engine/movie/sound_player.h"
 
+#include <algorithm>
+
 #include "engine/movie/display_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/sound_character.h"
@@ -8,11 +10,12 @@
 
 namespace sonavel::movie {
 
-uint64_t TSoundPlayer::OwnerOf(const TMovieClip& clip) const { return (FGeneration << 32) | clip.InstanceId(); }
+uint64_t TSoundPlayer::OwnerOf(const TMovieClip& clip) const { return OwnerOf(clip.InstanceId()); }
 
 void TSoundPlayer::BeginMovie() {
     FSystem.BeginMovie();
     FStreams.clear();
+    FTransforms.clear();
     ++FGeneration;
 }
 
@@ -20,6 +23,8 @@ void TSoundPlayer::StopAll() {
     FSystem.StopAll();
     FStreams.clear();
     ++FGeneration;
+    // Volumes outlive the sounds they were set for.
+    ApplyTransforms();
 }
 
 void TSoundPlayer::StartSound(TMovieClip& clip, const TFrameTag& frameTag) {
@@ -52,6 +57,65 @@ uint32_t TSoundPlayer::PlayLibrarySound(TStage& stage, uint16_t soundId, const s
 // A button's sound belongs to the movie, not to the button: it plays on when the button goes.
 void TSoundPlayer::ButtonSound(TDisplayObject& button, uint16_t soundId, const swf::TSoundInfo& info) {
     PlayLibrarySound(button.Stage(), soundId, info);
+}
+
+namespace {
+audio::TMixer::TChannelMix MixOf(const TSoundTransform& t) {
+    auto f = [&](double percent) { return float(percent / 100.0 * t.Volume / 100.0); };
+    return {f(t.LeftToLeft), f(t.RightToLeft), f(t.RightToRight), f(t.LeftToRight)};
+}
+} // namespace
+
+void TSoundPlayer::ApplyTransforms() {
+    for (const auto& [id, t] : FTransforms) {
+        if (id == 0) FSystem.Mixer().SetGlobalTransform(MixOf(t));
+        else FSystem.Mixer().SetOwnerTransform(OwnerOf(id), MixOf(t));
+    }
+}
+
+uint32_t TSoundPlayer::ScriptStartSound(TStage& stage, uint16_t soundId, double offsetSeconds, int loops,
+                                        const TDisplayObject* target) {
+    swf::TSoundInfo info;
+    if (offsetSeconds > 0 && offsetSeconds < 1e6) info.InPoint = uint32_t(offsetSeconds * audio::KMixRate);
+    info.Loops = uint16_t(std::clamp(loops, 1, 65535));
+    return PlayLibrarySound(stage, soundId, info, target ? OwnerOf(target->InstanceId()) : 0);
+}
+
+void TSoundPlayer::ScriptStopSounds(TStage& stage, uint16_t soundId, const TDisplayObject* target) {
+    if (soundId) {
+        StopLibrarySound(stage, soundId);
+    } else if (target) {
+        FSystem.StopOwner(OwnerOf(target->InstanceId()));
+        FStreams.erase(target->InstanceId());
+    } else {
+        StopAll();
+    }
+}
+
+void TSoundPlayer::SetSoundTransform(const TDisplayObject* target, const TSoundTransform& transform) {
+    uint32_t id = target ? target->InstanceId() : 0;
+    FTransforms[id] = transform;
+    if (id == 0) FSystem.Mixer().SetGlobalTransform(MixOf(transform));
+    else FSystem.Mixer().SetOwnerTransform(OwnerOf(id), MixOf(transform));
+}
+
+TSoundTransform TSoundPlayer::SoundTransform(const TDisplayObject* target) const {
+    auto it = FTransforms.find(target ? target->InstanceId() : 0);
+    return it == FTransforms.end() ? TSoundTransform{} : it->second;
+}
+
+double TSoundPlayer::SoundDurationMs(TStage& stage, uint16_t soundId) const {
+    auto character = stage.Library().Get(soundId);
+    if (!character || character->Kind() != TCharacterKind::ckSound) return 0;
+    const auto& sound = static_cast<const TSoundCharacter&>(*character).Sound();
+    uint32_t rate = sound.Format.DecodedRate();
+    return rate ? double(sound.SampleCount) * 1000.0 / rate : 0;
+}
+
+std::optional<double> TSoundPlayer::SoundPositionMs(uint32_t instance) const {
+    auto frames = FSystem.Mixer().InstancePosition(instance);
+    if (!frames) return std::nullopt;
+    return double(*frames) * 1000.0 / audio::KMixRate;
 }
 
 void TSoundPlayer::StopLibrarySound(TStage& stage, uint16_t soundId) {

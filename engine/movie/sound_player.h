@@ -29,6 +29,13 @@ public:
     void ClipRemoved(TMovieClip& clip) override;
     void StopAll() override;
     void ButtonSound(TDisplayObject& button, uint16_t soundId, const swf::TSoundInfo& info) override;
+    uint32_t ScriptStartSound(TStage& stage, uint16_t soundId, double offsetSeconds, int loops,
+                              const TDisplayObject* target) override;
+    void ScriptStopSounds(TStage& stage, uint16_t soundId, const TDisplayObject* target) override;
+    void SetSoundTransform(const TDisplayObject* target, const TSoundTransform& transform) override;
+    TSoundTransform SoundTransform(const TDisplayObject* target) const override;
+    double SoundDurationMs(TStage& stage, uint16_t soundId) const override;
+    std::optional<double> SoundPositionMs(uint32_t instance) const override;
 
     // Starts library sound `soundId` of `stage`'s movie with `info`, owned by `owner` (0:
     // the movie), heard after `delayFrames` (44.1 kHz). Returns the instance, 0 when nothing plays.
@@ -47,11 +54,15 @@ private:
         const uint8_t* Head = nullptr;
     };
     uint64_t OwnerOf(const TMovieClip& clip) const;
+    uint64_t OwnerOf(uint32_t instanceId) const { return (FGeneration << 32) | instanceId; }
     void StopClipStream(const TMovieClip& clip);
+    // Hands the transforms to the mixer under the current owners.
+    void ApplyTransforms();
 
     audio::TSoundSystem& FSystem;
     uint64_t FGeneration = 1;
     std::map<uint32_t, TClipStream> FStreams; // by clip instance id
+    std::map<uint32_t, TSoundTransform> FTransforms; // by clip instance id; 0: the whole movie
 };
 
 } // namespace sonavel::movie

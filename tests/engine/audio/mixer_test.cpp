@@ -118,6 +118,40 @@ TEST(Mixer, ADelayedSoundStartsAfterItsSilenceWhateverTheChunks) {
     }
 }
 
+TEST(Mixer, OwnerAndGlobalChannelMixes) {
+    auto sound = MakeSound(10, [](size_t) { return int16_t(1000); }, [](size_t) { return int16_t(-2000); });
+    using TMix = TMixer::TChannelMix;
+    const struct {
+        const char* Name;
+        TMix Owner, Global;
+        int Left, Right;
+    } cases[] = {
+        {"as authored", {}, {}, 1000, -2000},
+        {"channels swapped", {0, 1, 0, 1}, {}, -2000, 1000},
+        {"swapped, then halved for all", {0, 1, 0, 1}, {0.5f, 0, 0.5f, 0}, -1000, 500},
+        {"both inputs on both sides", {0.5f, 0.5f, 0.5f, 0.5f}, {}, -500, -500},
+        {"left only for all", {}, {1, 0, 0, 0}, 1000, 0},
+    };
+    for (const auto& c : cases) {
+        TMixer mixer;
+        mixer.SetOwnerTransform(7, c.Owner);
+        mixer.SetGlobalTransform(c.Global);
+        mixer.StartSound(sound, {}, 7);
+        auto out = Pull(mixer, 1);
+        EXPECT_EQ(out[0], c.Left) << c.Name;
+        EXPECT_EQ(out[1], c.Right) << c.Name;
+    }
+    TMixer mixer;
+    mixer.SetOwnerTransform(7, {0, 0, 0, 0});
+    mixer.StopAll();
+    mixer.StartSound(sound, {}, 7);
+    EXPECT_EQ(Pull(mixer, 1)[0], 0) << "stopping sounds keeps the owner's mix";
+    mixer.ResetTransforms();
+    mixer.StopAll();
+    mixer.StartSound(sound, {}, 7);
+    EXPECT_EQ(Pull(mixer, 1)[0], 1000);
+}
+
 TEST(Mixer, SyncStopAndNoMultiple) {
     auto a = MakeSound(100, [](size_t) { return int16_t(8192); });
     auto b = MakeSound(100, [](size_t) { return int16_t(4096); });

@@ -86,3 +86,87 @@ TEST(ButtonSounds, SoundsForAButtonThatDoesNotExistAreAProblemNotACrash) {
 
 } // namespace
 } // namespace sonavel::movie::test
+
+namespace sonavel::movie::test {
+namespace {
+
+// Sound 11 (one second of a constant level, 44.1 kHz mono) and a sprite (id 3) at depth 2.
+sw::TBytes SoundAndSprite() {
+    sw::TSwfWriter w(8, 100, 100, 12);
+    std::vector<uint8_t> pcm;
+    for (int i = 0; i < 44100; ++i) {
+        pcm.push_back(0x00);
+        pcm.push_back(0x10); // 4096
+    }
+    w.Add(sw::DefineSound(11, {sw::TSoundFormat::sfPcmLittle, sw::TSoundRate::sr44100, true, false}, 44100, pcm));
+    sw::TTagList inner;
+    inner.ShowFrame();
+    w.Add(sw::DefineSprite(3, inner));
+    w.Add(Place(3, 2));
+    w.ShowFrame();
+    return w.Finish();
+}
+
+struct TScriptSounds : ::testing::Test {
+    void SetUp() override {
+        Loaded = LoadBytes(SoundAndSprite(), nullptr, &Sounds);
+        ASSERT_TRUE(Loaded.Stage);
+        Loaded.Stage->Start();
+        Sprite = Loaded.Stage->Root().ChildAtDepth(2);
+        ASSERT_TRUE(Sprite);
+    }
+    std::vector<int16_t> Pull(size_t frames) {
+        std::vector<int16_t> out(frames * 2);
+        System.Mixer().MixS16(out.data(), frames);
+        return out;
+    }
+    TOpenOutput Output;
+    audio::TSoundSystem System{&Output};
+    TSoundPlayer Sounds{System};
+    TLoaded Loaded;
+    TDisplayObject* Sprite = nullptr;
+};
+
+TEST_F(TScriptSounds, StartAtAnOffsetLoopsFromItAndEnds) {
+    TStage& s = *Loaded.Stage;
+    EXPECT_DOUBLE_EQ(Sounds.SoundDurationMs(s, 11), 1000.0);
+    EXPECT_EQ(Sounds.SoundDurationMs(s, 3), 0.0) << "not a sound";
+    uint32_t instance = Sounds.ScriptStartSound(s, 11, 0.5, 2, nullptr);
+    ASSERT_NE(instance, 0u);
+    EXPECT_DOUBLE_EQ(*Sounds.SoundPositionMs(instance), 500.0);
+    Pull(22050 + 441); // the first loop, and 10 ms of the second
+    EXPECT_DOUBLE_EQ(*Sounds.SoundPositionMs(instance), 510.0);
+    Pull(22050);
+    EXPECT_FALSE(Sounds.SoundPositionMs(instance)) << "ended: time for onSoundComplete";
+}
+
+TEST_F(TScriptSounds, ATargetsVolumeIsItsOwnAndOutlivesStoppedSounds) {
+    TStage& s = *Loaded.Stage;
+    TSoundTransform half;
+    half.Volume = 50;
+    Sounds.SetSoundTransform(Sprite, half);
+    EXPECT_EQ(Sounds.SoundTransform(Sprite).Volume, 50);
+    EXPECT_EQ(Sounds.SoundTransform(nullptr).Volume, 100);
+    Sounds.ScriptStartSound(s, 11, 0, 1, Sprite);
+    Sounds.ScriptStartSound(s, 11, 0, 1, &s.Root());
+    EXPECT_EQ(Pull(1)[0], 4096 + 2048);
+    Sounds.ScriptStopSounds(s, 0, Sprite); // the sprite's only
+    EXPECT_EQ(Pull(1)[0], 4096);
+    Sounds.ScriptStopSounds(s, 0, nullptr); // every sound, as stopAllSounds
+    EXPECT_EQ(Pull(1)[0], 0);
+    Sounds.ScriptStartSound(s, 11, 0, 1, Sprite);
+    EXPECT_EQ(Pull(1)[0], 2048) << "the volume stays after the sounds were stopped";
+
+    TSoundTransform leftToRight; // for the whole movie: both inputs on the right speaker
+    leftToRight.LeftToLeft = 0;
+    leftToRight.LeftToRight = 100;
+    Sounds.SetSoundTransform(nullptr, leftToRight);
+    auto out = Pull(1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 4096) << "on top of the sprite's half volume";
+    Sounds.ScriptStopSounds(s, 11, nullptr); // every instance of the sound
+    EXPECT_EQ(Pull(1)[1], 0);
+}
+
+} // namespace
+} // namespace sonavel::movie::test
