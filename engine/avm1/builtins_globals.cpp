@@ -143,7 +143,7 @@ TValue AddTimer(TVm& vm, std::vector<TValue>& a, bool repeat) {
 NATIVE(GlobalSetInterval) { return AddTimer(vm, a, true); }
 NATIVE(GlobalSetTimeout) { return AddTimer(vm, a, false); }
 NATIVE(GlobalClearInterval) {
-    int id = int(ArgNumber(vm, a, 0));
+    int id = ClampToInt32(ArgNumber(vm, a, 0));
     auto& ts = vm.Timers();
     for (auto& t : ts)
         if (t.Id == id) t.Id = -1;

@@ -19,7 +19,9 @@ bool SameName(const std::string& a, const std::string& b) {
 
 swf::TEditText DefaultTag(const TBounds& b) {
     swf::TEditText t;
-    t.Bounds = {int32_t(b.XMin), int32_t(b.XMax), int32_t(b.YMin), int32_t(b.YMax)};
+    // Script-given sizes may be anything; a plain cast of a huge or infinite one is undefined.
+    auto twips = [](double v) { return int32_t(std::clamp(v == v ? v : 0.0, -1e9, 1e9)); };
+    t.Bounds = {twips(b.XMin), twips(b.XMax), twips(b.YMin), twips(b.YMax)};
     t.ReadOnly = true; // createTextField makes a dynamic field
     return t;
 }

@@ -209,7 +209,7 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     else if (name == "backgroundColor") m.SetBackgroundColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
     else if (name == "textColor") m.SetTextColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
     else if (name == "variable") m.SetVariableName(v.IsNullish() ? std::string() : vm.ToString(v));
-    else if (name == "scroll") m.SetScroll(int(vm.ToNumber(v)));
+    else if (name == "scroll") m.SetScroll(avm1::ClampToInt32(vm.ToNumber(v)));
     else if (name == "hscroll") m.SetHScroll(vm.ToNumber(v) * 20);
     else if (name == "length" || name == "textWidth" || name == "textHeight" || name == "maxscroll" ||
              name == "bottomScroll" || name == "maxhscroll")
