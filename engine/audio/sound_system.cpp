@@ -150,7 +150,10 @@ size_t TSoundSystem::FrameSoundDelay(bool blockFed) const {
     uint64_t frame = blockFed && s.Blocks > 0 ? s.Blocks - 1 : s.Blocks;
     double place = double(frame) * perFrame;
     double pulled = double(FMixer.StreamPulledFrames(FLeading));
-    return place > pulled ? size_t(place - pulled) : 0;
+    // Never much beyond what is queued: a head that claims odd samples per frame cannot hold a
+    // sound back.
+    double limit = double(FMixer.StreamQueuedFrames(FLeading)) + s.FramesPerBlock;
+    return place > pulled ? size_t(std::min(place - pulled, limit)) : 0;
 }
 
 std::optional<uint64_t> TSoundSystem::StreamHeardFrames(uint32_t stream) const {

@@ -66,6 +66,15 @@ TEST(SoundSystem, AFramesEventSoundBelongsAtTheFramesPlaceInTheStream) {
     EXPECT_EQ(system.FrameSoundDelay(true), 0u) << "a place already heard starts at once";
 }
 
+TEST(SoundSystem, AnOddSamplesPerFrameCannotHoldAFramesSoundBack) {
+    TManualOutput output;
+    TSoundSystem system(&output);
+    uint32_t stream = system.StreamBegin(1, PcmHead(60000), 12, true);
+    system.StreamBlock(stream, PcmBlock(3675));
+    system.StreamBlock(stream, PcmBlock(3675));
+    EXPECT_EQ(system.FrameSoundDelay(true), 3u * 3675u) << "at most a frame beyond what is queued";
+}
+
 TEST(SoundSystem, NothingPlaysWithoutAnOutputAndTheClockKeepsTime) {
     TSoundSystem silent(nullptr);
     EXPECT_EQ(silent.StreamBegin(1, PcmHead(3675), 12, true), 0u);
