@@ -125,6 +125,7 @@ void TEditTextModel::SetNewTextFormat(const TTextFormat& format) {
 
 void TEditTextModel::SetStyleSheet(std::shared_ptr<const TStyleSheet> sheet) {
     FStyleSheet = std::move(sheet);
+    if (FStyleSheet) FEditable = false; // a styled field cannot be typed into
     if (FHtml && !FLastHtmlSource.empty()) {
         std::string source = FLastHtmlSource;
         SetHtmlText(source);
