@@ -7,8 +7,10 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/avm1/builtins_loading.h"
 #include "engine/base/diagnostics.h"
 #include "engine/movie/button_object.h"
+#include "engine/movie/edit_text_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/sound_host.h"
 #include "engine/movie/stage.h"
@@ -91,6 +93,24 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
         }
     }
     a->SetObject(FVm->NewClipObject(a, proto));
+    if (object.Kind() == movie::TDisplayKind::dkEditText) {
+        std::weak_ptr<movie::TDisplayObject> weak = object.weak_from_this();
+        static_cast<movie::TEditTextObject&>(object).SetOnChanged([this, weak] {
+            auto o = weak.lock();
+            if (!o) return;
+            auto& f = static_cast<movie::TEditTextObject&>(*o);
+            std::string name;
+            if (avm1::TObject* owner = VariableOwner(f, name); owner && !name.empty())
+                FVm->SetMember(owner, name, f.Text());
+            TClipAdapter* fa = Adapter(*o);
+            TQueued q;
+            q.Target = weak;
+            q.TargetObject = fa->Object();
+            q.Method = "onChanged";
+            q.Args = {TValue(fa->Object())};
+            FQueue.push_back(std::move(q));
+        });
+    }
     if ((object.Kind() == movie::TDisplayKind::dkMovieClip || object.Kind() == movie::TDisplayKind::dkButton) &&
         object.Name().empty() && object.Parent())
         object.SetName("instance" + std::to_string(object.InstanceId()));
@@ -196,6 +216,7 @@ bool IsAncestor(const movie::TDisplayObject* ancestor, const movie::TDisplayObje
 void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceObject* place) {
     TClipAdapter* a = Adapter(object);
     if (place) a->ClipActions = place->ClipActions;
+    if (object.Kind() == movie::TDisplayKind::dkEditText) SyncField(object);
     if (object.Kind() != movie::TDisplayKind::dkMovieClip) return;
     if (FRunning) {
         // Made by a script (attachMovie, duplicateMovieClip): initialize and construct at once.
@@ -496,6 +517,8 @@ void TAvm1Bridge::RunQueue() {
     RunPlacements();
     FlushPending(advancing);
     size_t guard = 0;
+    // Files scripts asked for arrive once the scripts that asked have run.
+    for (int pass = 0; pass == 0 || (pass < 4 && avm1::RunPendingLoads(*FVm)); ++pass)
     while ((!FQueue.empty() || !FPending.empty() || !FUnloads.empty() || !FPlaced.empty()) && guard++ < 1'000'000) {
         RunPlacements();
         if (FQueue.empty()) {
@@ -509,8 +532,72 @@ void TAvm1Bridge::RunQueue() {
     }
     FQueue.clear();
     FEnterFrames.clear();
+    SyncBoundFields();
     FRunning = false;
     FVm->Collect();
+}
+
+avm1::TObject* TAvm1Bridge::VariableOwner(movie::TDisplayObject& field, std::string& name) {
+    auto& f = static_cast<movie::TEditTextObject&>(field);
+    std::string path = f.VariableName();
+    if (path.empty() || !field.Parent()) return nullptr;
+    avm1::TObject* base = Adapter(*field.Parent())->Object();
+    size_t sep = path.find_last_of(":.");
+    if (sep == std::string::npos) {
+        name = path;
+        return base;
+    }
+    name = path.substr(sep + 1);
+    std::string target = path.substr(0, sep);
+    return target.empty() ? base : FVm->ResolveTarget(base, target);
+}
+
+void TAvm1Bridge::SyncField(movie::TDisplayObject& o) {
+    auto& f = static_cast<movie::TEditTextObject&>(o);
+    std::string name;
+    avm1::TObject* owner = VariableOwner(f, name);
+    if (!owner || name.empty()) return;
+    TValue v = FVm->GetMember(owner, name);
+    if (v.IsUndefined()) {
+        if (!f.Text().empty()) FVm->SetMember(owner, name, f.Text());
+        return;
+    }
+    std::string text = FVm->ToString(v);
+    std::string shown = f.Model().Html() ? f.HtmlText() : f.Text();
+    if (text == shown) return;
+    if (f.Model().Html()) f.SetHtmlText(text);
+    else f.SetText(text);
+}
+
+void TAvm1Bridge::FieldTextSet(movie::TDisplayObject& o) {
+    auto& f = static_cast<movie::TEditTextObject&>(o);
+    std::string name;
+    if (avm1::TObject* owner = VariableOwner(f, name); owner && !name.empty()) FVm->SetMember(owner, name, f.Text());
+}
+
+void TAvm1Bridge::SyncBoundFields() {
+    std::vector<std::shared_ptr<movie::TDisplayObject>> fields;
+    Walk(FStage.Root(), [&](movie::TDisplayObject& o) {
+        if (o.Kind() == movie::TDisplayKind::dkEditText && !static_cast<movie::TEditTextObject&>(o).VariableName().empty())
+            fields.push_back(o.shared_from_this());
+    });
+    for (auto& o : fields) {
+        auto& f = static_cast<movie::TEditTextObject&>(*o);
+        std::string name;
+        avm1::TObject* owner = VariableOwner(f, name);
+        if (!owner || name.empty()) continue;
+        TValue v = FVm->GetMember(owner, name);
+        if (v.IsUndefined()) {
+            // An unset variable takes the field's text.
+            if (!f.Text().empty()) FVm->SetMember(owner, name, f.Text());
+            continue;
+        }
+        std::string text = FVm->ToString(v);
+        std::string shown = f.Model().Html() ? f.HtmlText() : f.Text();
+        if (text == shown) continue;
+        if (f.Model().Html()) f.SetHtmlText(text);
+        else f.SetText(text);
+    }
 }
 
 void TAvm1Bridge::ForEachRoot(const std::function<void(avm1::TObject*)>& fn) {

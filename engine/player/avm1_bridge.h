@@ -186,6 +186,15 @@ private:
     std::vector<std::pair<int, TQueued>> FEnterFrames, FUnloads; // tree depth, item
     void QueueDeferred(std::vector<std::pair<int, TQueued>>& list);
     void Construct(movie::TDisplayObject& object);
+    // Text fields bound to variables show the variable's value; typing sets the variable.
+    void SyncBoundFields();
+public:
+    // One bound field: the variable's value shown, or the field's text given to an unset variable.
+    void SyncField(movie::TDisplayObject& field);
+    // After a script set the text of a bound field.
+    void FieldTextSet(movie::TDisplayObject& field);
+private:
+    avm1::TObject* VariableOwner(movie::TDisplayObject& field, std::string& name);
     std::vector<TBundle> FPending;
     bool FAdvancing = false;
     // Pointer and key events for every clip and the Mouse and Key listeners.

@@ -119,6 +119,7 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
     movie::TEditTextObject* f = Field(Get());
     if (!f) return false;
     text::TEditTextModel& m = f->Model();
+    if ((name == "text" || name == "htmlText") && !m.VariableName().empty()) FBridge.SyncField(*f);
     auto nullIfEmpty = [](const std::string& s) { return s.empty() ? TValue::Null() : TValue(s); };
     if (name == "text") out = f->Text();
     else if (name == "htmlText") out = m.Html() ? f->HtmlText() : f->Text();
@@ -173,10 +174,16 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     avm1::TVm& vm = FBridge.Vm();
     text::TEditTextModel& m = f->Model();
     auto b = [&] { return vm.ToBoolean(v); };
-    if (name == "text") f->SetText(vm.ToString(v));
-    else if (name == "htmlText") {
+    if (name == "text") {
+        f->SetText(vm.ToString(v));
+        FBridge.FieldTextSet(*f);
+    } else if (name == "htmlText") {
         if (m.Html()) f->SetHtmlText(vm.ToString(v));
         else f->SetText(vm.ToString(v));
+        FBridge.FieldTextSet(*f);
+    } else if (name == "variable") {
+        m.SetVariableName(v.IsNullish() ? std::string() : vm.ToString(v));
+        FBridge.SyncField(*f);
     } else if (name == "html") m.SetHtml(b());
     else if (name == "multiline") m.SetMultiline(b());
     else if (name == "wordWrap") m.SetWordWrap(b());
@@ -208,7 +215,6 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     else if (name == "background") m.SetBackground(b());
     else if (name == "backgroundColor") m.SetBackgroundColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
     else if (name == "textColor") m.SetTextColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
-    else if (name == "variable") m.SetVariableName(v.IsNullish() ? std::string() : vm.ToString(v));
     else if (name == "scroll") m.SetScroll(avm1::ClampToInt32(vm.ToNumber(v)));
     else if (name == "hscroll") m.SetHScroll(vm.ToNumber(v) * 20);
     else if (name == "length" || name == "textWidth" || name == "textHeight" || name == "maxscroll" ||
