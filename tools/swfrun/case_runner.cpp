@@ -115,9 +115,9 @@ public:
         std::vector<TComparison> comparisons = ReadComparisons(root);
         auto feeder = MakeInputFeeder(FDir);
         for (long step = 1; step <= steps; ++step) {
-            feeder->BeforeFrame(uint32_t(step), p);
             if (ticks) p.Tick(tickMs);
             else p.AdvanceFrame();
+            feeder->AfterFrame(uint32_t(step), p);
             for (auto& c : comparisons)
                 if (!c.Done && c.Trigger == TComparison::trFrame && c.Frame == step) Compare(c, headless, width, height, antialias);
             auto& fs = headless.FsCommands();
@@ -138,7 +138,7 @@ public:
         std::string expectedTrace;
         if (ReadText(FDir + "/output.txt", expectedTrace)) {
             std::ofstream(FOut + "/output.expected.txt", std::ios::binary) << expectedTrace;
-            std::string diff = CompareTrace(headless.Trace().Lines, SplitLines(expectedTrace), root.Get("approximations"));
+            std::string diff = CompareTrace(SplitLines(Join(headless.Trace().Lines)), SplitLines(expectedTrace), root.Get("approximations"));
             if (!diff.empty()) Problem(diff);
         }
         if (!FProblems.empty()) return Fail(FProblems.front() + (FProblems.size() > 1 ? " (and " + std::to_string(FProblems.size() - 1) + " more)" : ""));

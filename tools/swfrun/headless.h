@@ -28,13 +28,12 @@ public:
     std::vector<std::string> Captures; // captureImage names not yet taken
 };
 
-// Feeds recorded mouse and key events in before a frame (a case's input.json). The default
-// feeds nothing.
+// Feeds recorded mouse and key events in (a case's input.json). The default feeds nothing.
 class TInputFeeder {
 public:
     virtual ~TInputFeeder() = default;
-    // Called before frame `frame` (1-based) runs.
-    virtual void BeforeFrame(uint32_t frame, player::TPlayer& player) {}
+    // Called after frame (or tick) `frame` (1-based) has run, before its pictures are taken.
+    virtual void AfterFrame(uint32_t frame, player::TPlayer& player) {}
 };
 
 // Makes the feeder for a case folder (input.json when there is one); never null.

@@ -1,5 +1,5 @@
-// A case's input.json: mouse, key and text events, in groups separated by "Wait" entries. Each
-// frame first receives the events up to the next Wait, then runs.
+// A case's input.json: mouse, key and text events, in groups separated by "Wait" entries. After
+// each frame runs, the events up to the next Wait arrive.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -175,7 +175,7 @@ class TJsonInputFeeder final : public TInputFeeder {
 public:
     explicit TJsonInputFeeder(TJson events) : FEvents(std::move(events)) {}
 
-    void BeforeFrame(uint32_t, player::TPlayer& player) override {
+    void AfterFrame(uint32_t, player::TPlayer& player) override {
         while (FNext < FEvents.Array.size()) {
             const TJson& e = FEvents.Array[FNext++];
             const TJson* type = e.Get("type");
