@@ -85,6 +85,8 @@ void TVm::InstallBuiltins() {
     InstallInput(*this);
     InstallGeom(*this);
     InstallText(*this);
+    InstallXml(*this);
+    InstallLoading(*this);
     InstallSound(*this);
 }
 

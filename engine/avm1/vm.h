@@ -232,6 +232,8 @@ void InstallInput(TVm& vm);     // Key, Mouse, Stage, Selection
 void InstallGeom(TVm& vm);      // flash.geom, Color
 void InstallAsBroadcaster(TVm& vm);
 void InstallText(TVm& vm);      // TextField, TextFormat
+void InstallXml(TVm& vm);       // XML, XMLNode
+void InstallLoading(TVm& vm);   // LoadVars, MovieClipLoader
 void InstallSound(TVm& vm);
 
 } // namespace sonavel::avm1
