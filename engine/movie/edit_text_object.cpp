@@ -52,6 +52,7 @@ TEditTextObject::TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextC
     }
     text::TCharFormat format = text::TEditTextModel::InitialFormat(tag, fontName, bold, italic);
     FModel = std::make_unique<text::TEditTextModel>(tag, version, format, static_cast<text::TFontResolver&>(*this));
+    FModel->SetBorderCornerPixel(!FEdit || tag.FontId || !tag.FontClass.empty());
     // Centred and right auto size move the field, as Flash Player does (its _x changes).
     FModel->SetAutoSizeShiftHandler([this](double dx) {
         TMatrix m = Matrix();

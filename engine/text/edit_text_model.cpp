@@ -465,7 +465,7 @@ void TEditTextModel::Draw(render::TRenderContext& ctx, bool caretOn) const {
     const TBounds& b = Bounds();
     const TTextLayout& l = Layout();
     if (FBackground) FillFieldBackground(ctx, b, FBackgroundColor);
-    if (FBorder) FrameRect(ctx, b, FBorderColor, FVersion >= 9);
+    if (FBorder) FrameRect(ctx, b, FBorderColor, FBorderCorner);
     double dx = b.XMin - FHScroll, dy = b.YMin - ScrollOffsetY();
     double w = b.XMax - b.XMin, h = b.YMax - b.YMin;
     bool overflow = FScroll > 0 || FHScroll > 0 || l.TextWidth + 2 * kGutter > w + 1 || l.TextHeight + 2 * kGutter > h + 1;

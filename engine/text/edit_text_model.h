@@ -84,6 +84,9 @@ public:
     bool Border() const { return FBorder; }
     void SetBorder(bool v) { FBorder = v; }
     TRgba BorderColor() const { return FBorderColor; }
+    // Whether the border's far corner pixel is drawn (half covered when anti-aliased). Flash
+    // Player draws it for fields with a font and leaves it out for fontless ones.
+    void SetBorderCornerPixel(bool v) { FBorderCorner = v; }
     void SetBorderColor(TRgba c) { FBorderColor = c; }
     bool Background() const { return FBackground; }
     void SetBackground(bool v) { FBackground = v; }
@@ -165,7 +168,7 @@ private:
     std::shared_ptr<const TStyleSheet> FStyleSheet;
     bool FHtml = false, FWordWrap = false, FMultiline = false, FPassword = false, FEditable = false;
     bool FSelectable = true, FEmbedFonts = false, FCondenseWhite = false;
-    bool FBorder = false, FBackground = false;
+    bool FBorder = false, FBackground = false, FBorderCorner = true;
     TRgba FBorderColor{0, 0, 0, 255}, FBackgroundColor{255, 255, 255, 255};
     std::optional<uint16_t> FMaxChars;
     std::string FRestrict;
