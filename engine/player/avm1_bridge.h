@@ -217,6 +217,7 @@ private:
     int FLastKey = 0, FLastAscii = 0;
     std::shared_ptr<movie::TTimeline> FEmptyTimeline;
     bool FRunning = false;
+    uint32_t FInstanceNames = 0; // "instanceN" names given to unnamed clips, in order
 };
 
 // The factory the player uses to give every loaded movie its bridge.
