@@ -228,6 +228,12 @@ void TRenderContext::PushLayer(const TLayerParams& params) {
     bool bounded = !state.Params.Filters.empty() || params.Blend == TBlendMode::bmAlpha ||
                    params.Blend == TBlendMode::bmErase;
     TDeviceRect rect = bounded ? DeviceRect(params.LocalBounds) : TDeviceRect{0, 0, FDeviceWidth, FDeviceHeight};
+    if (bounded) { // room for the content's move onto whole pixels below
+        rect.X -= 1;
+        rect.Y -= 1;
+        rect.Width += 2;
+        rect.Height += 2;
+    }
     rect.X -= margin.Left;
     rect.Y -= margin.Top;
     rect.Width += margin.Left + margin.Right;
@@ -242,12 +248,24 @@ void TRenderContext::PushLayer(const TLayerParams& params) {
         return;
     }
     // A group's alpha belongs to the composited layer, not to each child drawn into it.
-    const TColorTransform& ct = ColorTransform();
+    TState inner = FStack.back();
+    const TColorTransform& ct = inner.Color;
+    bool changed = false;
     if (ct.RMult == 1 && ct.GMult == 1 && ct.BMult == 1 && ct.RAdd == 0 && ct.GAdd == 0 && ct.BAdd == 0 &&
         ct.AAdd == 0 && ct.AMult >= 0 && ct.AMult < 1) {
         state.Alpha = ct.AMult;
-        FStack.push_back({m, TColorTransform{}});
+        inner.Color = TColorTransform{};
+        changed = true;
     }
+    // An object drawn as a bitmap sits on whole device pixels, as Flash's pictures show: a
+    // filtered one at the pixel its origin falls in, a cached one at the nearest pixel.
+    if (params.CacheAsBitmap || !params.Filters.empty()) {
+        bool filtered = !params.Filters.empty();
+        inner.Matrix.Tx = filtered ? std::floor(inner.Matrix.Tx) : std::round(inner.Matrix.Tx);
+        inner.Matrix.Ty = filtered ? std::floor(inner.Matrix.Ty) : std::round(inner.Matrix.Ty);
+        changed = true;
+    }
+    if (changed) FStack.push_back(inner);
     state.Open = true;
     FBackend.BeginLayer(rect);
     if (params.OpaqueBackground) {
