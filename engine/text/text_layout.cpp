@@ -105,7 +105,6 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
 
     double top = kGutter;
     size_t pb = 0;
-    bool firstLine = true;
     while (true) {
         size_t pe = pb;
         while (pe < n && t[pe] != U'\r') ++pe;
@@ -214,7 +213,6 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
             out.TextWidth = std::max(out.TextWidth, leftish ? run : width);
             top += line.Height();
             out.Lines.push_back(line);
-            firstLine = false;
             firstOfPara = false;
             i = end;
             if (lastOfPara) break;
@@ -235,11 +233,7 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
             break;
         }
     }
-    (void)firstLine;
     const TLaidLine& last = out.Lines.back();
-    if (n > 0 && out.CharLine[n] == 0 && out.Lines.size() > 1) {
-        out.CharLine[n] = uint32_t(out.Lines.size() - 1);
-    }
     out.CharLine[n] = uint32_t(out.Lines.size() - 1);
     out.CharX[n] = last.Begin == n ? last.Left : (n > 0 ? out.CharX[n - 1] + out.CharWidth[n - 1] : last.Left);
     if (n > 0 && t[n - 1] == U'\r') out.CharX[n] = last.Left;
