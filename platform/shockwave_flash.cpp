@@ -109,9 +109,17 @@ void TShockwaveFlash::Movie(const std::u16string& path) {
     FImpl->Timer.stop();
     FImpl->Path = QString::fromStdU16String(path);
     FImpl->Message.clear();
-    QByteArray local = QFile::encodeName(FImpl->Path);
-    auto loaded = FImpl->Player->LoadFile(std::string(local.constData(), size_t(local.size())));
+    // Read through Qt so that any path the desktop can name opens, on every platform.
+    QFile file(FImpl->Path);
+    bool readable = file.open(QIODevice::ReadOnly) && file.size() <= qint64(sonavel::player::kMaxMovieFileBytes);
+    QByteArray bytes = readable ? file.readAll() : QByteArray();
+    QByteArray local = FImpl->Path.toUtf8();
+    auto loaded = readable ? FImpl->Player->Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                                          size_t(bytes.size())),
+                                                 std::string(local.constData(), size_t(local.size())))
+                           : sonavel::TResult<void>(sonavel::IoError("cannot read the file"));
     if (!loaded) {
+        FImpl->Player->Unload();
         // A missing, unreadable or broken file is the lesson's problem, not the program's: say so
         // in the player's area and go on.
         FImpl->Message = kCannotOpen + FImpl->Path;
