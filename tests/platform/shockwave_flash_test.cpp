@@ -63,6 +63,18 @@ TEST(ShockwaveFlash, ShowsTheMovieFittedAndCentred) {
     EXPECT_EQ(shot.pixel(100, 40) & 0xffffff, 0x204080u); // band above, in the movie's colour
 }
 
+TEST(ShockwaveFlash, OpensAPathWithChineseCharacters) {
+    EnsureApp();
+    QTemporaryDir dir;
+    QString chinese = dir.filePath(QStringLiteral("课件 第一单元.swf"));
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(WriteMovie(dir, 1, 12)), chinese));
+    TShockwaveFlash swf;
+    swf.resize(200, 100);
+    swf.Movie(chinese.toStdU16String());
+    EXPECT_TRUE(swf.MovieLoaded());
+    EXPECT_TRUE(swf.MessageText().isEmpty());
+}
+
 TEST(ShockwaveFlash, AFileThatCannotBeOpenedIsNamedInTheArea) {
     EnsureApp();
     QTemporaryDir dir;
