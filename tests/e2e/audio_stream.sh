@@ -32,6 +32,12 @@ ending() {
   timeout 60 sox "$1" "$WORK/e.wav" reverse silence 1 1s 1% reverse
   soxi -D "$WORK/e.wav" 2>/dev/null || echo 0
 }
+# The longest silence (below 1 %) between two sounds of a WAV file, in seconds.
+longest_gap() {
+  timeout 60 sox "$1" -t dat - 2>/dev/null | awk 'NR > 2 { v = $2 < 0 ? -$2 : $2
+    if (v >= 0.01) { if (started && run > best) best = run; run = 0; started = 1 } else if (started) run++ }
+    END { printf "%.4f", best / 44100 }'
+}
 diff_of() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a - b }'; }
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 now() { date +%s.%N; }
@@ -51,6 +57,8 @@ event_at=$(diff_of "$event_on" "$stream_on")
 echo "     stream heard ${stream_len}s (60 frames: 5.0000s), event at ${event_at}s after the stream (frame 30: 2.4167s)"
 check "the stream is heard" below 0 "$stream_off"
 check "the stream is heard for its 60 frames, within one frame" near "$stream_len" 5.0 "$(awk -v f=$FPS 'BEGIN { print 1 / f }')"
+gap=$(longest_gap "$WORK/start_left.wav")
+check "the stream is heard without a break (longest silence ${gap}s)" below "$gap" 0.005
 check "the event sound starts within 50 ms of frame 30's time" near "$event_at" "$(awk -v f=$FPS 'BEGIN { print 29 / f }')" 0.05
 
 # The lesson again (rb1), then after 3.5 s, while both sounds play, a switch to unit 8: from the
