@@ -169,6 +169,8 @@ NATIVE(DeliverClip) {
     TObject* loader = job->Loader;
     TValue target = job->Target ? TValue(job->Target) : TValue();
     job->Loader = nullptr;
+    // Removing the target clip cancels its load.
+    if (IClip* c = TVm::AsClip(target); c && c->IsRemoved()) return TValue();
     if (!job->Ok) {
         BroadcastLoader(vm, loader, "onLoadError", {target, TValue("URLNotFound"), TValue(0)});
         return TValue();
