@@ -30,23 +30,19 @@ bool IsGraphic(TDisplayKind k) {
            k == TDisplayKind::dkText;
 }
 
-// Folds a later PlaceObject that modifies a depth into an earlier one for the same depth.
+// Folds a later PlaceObject that modifies a depth into an earlier one for the same depth. Name,
+// clip depth and clip actions stay those of the earlier tag: only the tag that makes an object
+// sets them.
 void MergePlace(swf::TPlaceObject& into, const swf::TPlaceObject& p) {
     if (p.CharacterId) into.CharacterId = p.CharacterId;
     if (p.Matrix) into.Matrix = p.Matrix;
     if (p.ColorTransform) into.ColorTransform = p.ColorTransform;
     if (p.Ratio) into.Ratio = p.Ratio;
-    if (p.Name) into.Name = p.Name;
-    if (p.ClipDepth) into.ClipDepth = p.ClipDepth;
     if (p.Filters) into.Filters = p.Filters;
     if (p.BlendMode) into.BlendMode = p.BlendMode;
     if (p.CacheAsBitmap) into.CacheAsBitmap = p.CacheAsBitmap;
     if (p.Visible) into.Visible = p.Visible;
     if (p.OpaqueBackground) into.OpaqueBackground = p.OpaqueBackground;
-    if (!p.ClipActions.empty()) {
-        into.ClipActions = p.ClipActions;
-        into.AllEvents = p.AllEvents;
-    }
 }
 
 } // namespace
@@ -145,8 +141,9 @@ void TMovieClip::InitialiseFromPlace(TDisplayObject& object, const swf::TPlaceOb
     if (p.Matrix && !keepTransform) object.SetMatrix(*p.Matrix);
     if (p.ColorTransform && !keepTransform) object.SetColorTransform(*p.ColorTransform);
     if (p.Ratio) object.SetRatio(*p.Ratio);
-    if (p.Name) object.SetName(*p.Name);
-    if (p.ClipDepth) object.SetClipDepth(*p.ClipDepth);
+    // The name and the clip depth are given when an object is made; later tags cannot change them.
+    if (p.Name && fresh) object.SetName(*p.Name);
+    if (p.ClipDepth && fresh) object.SetClipDepth(*p.ClipDepth);
     if (p.Filters) object.SetFilters(ToRenderFilters(*p.Filters));
     if (p.BlendMode) object.SetBlendMode(render::BlendModeFromFile(*p.BlendMode));
     if (p.CacheAsBitmap) object.SetCacheAsBitmap(*p.CacheAsBitmap);
@@ -160,12 +157,9 @@ void TMovieClip::ApplyPlace(const swf::TPlaceObject& p, uint16_t frame) {
     auto it = FChildren.find(p.Depth);
     TDisplayObject* existing = it != FChildren.end() ? it->second.get() : nullptr;
     if (p.CharacterId && !p.Move) {
-        // A new object; one already there with the same character stays and takes the new fields
-        // (Flash Player keeps it rather than placing a duplicate).
-        if (existing && existing->CharacterId() == *p.CharacterId && existing->PlacedByTimeline()) {
-            InitialiseFromPlace(*existing, p, false);
-            return;
-        }
+        // A new object at a depth that is taken is not placed at all: Flash Player keeps what is
+        // there and ignores the tag.
+        if (existing) return;
         auto object = Instantiate(*p.CharacterId);
         if (!object) return;
         InitialiseFromPlace(*object, p, true);
@@ -281,7 +275,9 @@ void TMovieClip::GotoInternal(uint16_t target, bool jump) {
             const auto& p = std::get<swf::TPlaceObject>(cmd);
             auto it = index.find(p.Depth);
             if (p.CharacterId && !p.Move) {
-                drop(p.Depth);
+                // A depth taken by a queued object, or (going forward) by one already there,
+                // ignores the new one, as a frame played normally would.
+                if (it != index.end() || (!rewind && ChildAtDepth(p.Depth))) continue;
                 index[p.Depth] = queue.size();
                 queue.push_back({p, f});
             } else if (it != index.end()) {
@@ -309,7 +305,7 @@ void TMovieClip::GotoInternal(uint16_t target, bool jump) {
             InitialiseFromPlace(*existing, p, false);
             continue;
         }
-        if (existing && p.CharacterId && !p.Move && existing->CharacterId() != *p.CharacterId) RemoveChild(p.Depth);
+        if (rewind && existing && p.CharacterId && !p.Move && existing->CharacterId() != *p.CharacterId) RemoveChild(p.Depth);
         ApplyPlace(p, e.Frame);
     }
     QueueFrameScripts(target, jump);

@@ -177,6 +177,33 @@ TEST(Timeline, AClipAskedToWaitEntersItsFirstFrameWithTheNextFrame) {
     EXPECT_EQ(clip->CurrentFrame(), 2);
 }
 
+TEST(Timeline, APlaceAtATakenDepthIsIgnoredAndLaterTagsKeepTheName) {
+    // Frame 1 places square 1 named "first"; frame 2 places square 2 at the same depth and moves
+    // depth 1 with a new name; neither replaces nor renames.
+    sw::TSwfWriter w(8, 100, 100, 10);
+    w.Add(Square(1, 0xff0000));
+    w.Add(Square(2, 0x00ff00));
+    w.Add(Place(1, 1, 0, 0, "first"));
+    w.ShowFrame();
+    w.Add(Place(2, 1, 40));
+    sw::TPlace rename;
+    rename.Depth = 1;
+    rename.Move = true;
+    rename.Name = "second";
+    rename.Matrix = sw::TSwfMatrix::Translate(60, 0);
+    w.Add(sw::PlaceObject2(rename));
+    w.ShowFrame();
+    for (bool jump : {false, true}) {
+        TLoaded l = LoadBytes(w.Finish());
+        TStage& s = *l.Stage;
+        s.Start();
+        if (jump) s.Root().GotoFrame(2, false);
+        else s.AdvanceFrame();
+        EXPECT_EQ(Layout(s.Root()), "1:1@60") << jump;
+        EXPECT_EQ(s.Root().ChildAtDepth(1)->Name(), "first") << jump;
+    }
+}
+
 TEST(Timeline, ScriptMovedObjectsKeepTheirPlaceAcrossTimelineMoves) {
     TLoaded l = LoadBytes(FiveFrames());
     TStage& s = *l.Stage;
