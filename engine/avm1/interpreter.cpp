@@ -571,6 +571,11 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             payloadLen = size_t(code[f.Pc + 1] | code[f.Pc + 2] << 8);
             payloadAt = f.Pc + 3;
             if (payloadAt + payloadLen > code.size()) payloadLen = code.size() - payloadAt;
+            // A long payload (a constant pool, a push of many values) is far more work than one
+            // action: counted by its size, a loop of them meets the time and memory checks as
+            // often as any other loop.
+            for (size_t k = payloadLen >> 6; k > 0; --k)
+                if (!FVm.CheckTime()) return;
         }
         size_t next = payloadAt + payloadLen;
         const uint8_t* p = code.data() + payloadAt;

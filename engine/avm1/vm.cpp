@@ -87,6 +87,7 @@ void TVm::InstallBuiltins() {
     InstallText(*this);
     InstallXml(*this);
     InstallLoading(*this);
+    InstallBitmapData(*this);
     InstallSound(*this);
 }
 
@@ -625,6 +626,7 @@ TValue TVm::Construct(const TValue& ctorValue, std::vector<TValue> args) {
         TValue r = ctor->NativeConstruct(*this, obj, args, ctor);
         FDepth--;
         if (r.IsObject()) return r;
+        if (r.IsNull()) return TValue(); // the built-in refused to make one (a bitmap too large)
         return obj;
     }
     Call(ctor, obj, std::move(args), protoValue.Object());

@@ -234,6 +234,7 @@ void InstallAsBroadcaster(TVm& vm);
 void InstallText(TVm& vm);      // TextField, TextFormat
 void InstallXml(TVm& vm);       // XML, XMLNode
 void InstallLoading(TVm& vm);   // LoadVars, MovieClipLoader
+void InstallBitmapData(TVm& vm); // flash.display.BitmapData
 void InstallSound(TVm& vm);
 
 } // namespace sonavel::avm1

@@ -1,0 +1,558 @@
+// flash.display.BitmapData: pixels kept premultiplied as Flash Player keeps them (so reading back a
+// translucent colour loses what Flash loses), bounded in size like Flash Player, and the pixel
+// operations scripts use: get and set, fills, copies, channel work, colour transforms, tests.
+
+#include <cmath>
+#include <deque>
+
+#include "engine/avm1/builtins.h"
+
+namespace sonavel::avm1 {
+
+namespace {
+
+struct TBitmap : TNativeData {
+    int W = 0, H = 0;
+    bool Transparent = true;
+    bool Disposed = false;
+    std::vector<uint32_t> Px; // premultiplied ARGB
+
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < W && y < H; }
+    uint32_t& At(int x, int y) { return Px[size_t(y) * size_t(W) + size_t(x)]; }
+};
+
+uint32_t Premultiply(uint32_t argb) {
+    uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    auto ch = [&](int s) { return ((argb >> s & 0xff) * a + 127) / 255 << s; };
+    return a << 24 | ch(16) | ch(8) | ch(0);
+}
+uint32_t Unmultiply(uint32_t p) {
+    uint32_t a = p >> 24;
+    if (a == 255) return p;
+    if (a == 0) return 0;
+    auto ch = [&](int s) { return std::min<uint32_t>(255, ((p >> s & 0xff) * 255 + (a - 1) / 2) / a) << s; };
+    return a << 24 | ch(16) | ch(8) | ch(0);
+}
+
+TBitmap* BitmapOf(const TValue& v) {
+    TObject* o = v.Object();
+    return o ? dynamic_cast<TBitmap*>(o->Data.get()) : nullptr;
+}
+TBitmap* Live(TObject* self) {
+    TBitmap* b = self ? dynamic_cast<TBitmap*>(self->Data.get()) : nullptr;
+    return b && !b->Disposed ? b : nullptr;
+}
+
+int Int(TVm& vm, const TValue& v) { return ClampToInt32(vm.ToNumber(v), -0x40000000, 0x40000000); }
+double Num(TVm& vm, TObject* o, const char* name) { return vm.ToNumber(vm.GetMember(o, name)); }
+
+struct TArea {
+    int X = 0, Y = 0, W = 0, H = 0;
+};
+TArea AreaOf(TVm& vm, TObject* rect) {
+    if (!rect) return {};
+    auto i = [&](const char* n) { return ClampToInt32(Num(vm, rect, n), -0x40000000, 0x40000000); };
+    return {i("x"), i("y"), i("width"), i("height")};
+}
+// `r` cut to the bitmap.
+TArea Clip(TArea r, const TBitmap& b) {
+    int x0 = std::max(r.X, 0), y0 = std::max(r.Y, 0);
+    int x1 = std::min(r.X + r.W, b.W), y1 = std::min(r.Y + r.H, b.H);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+TObject* ProtoOf(TVm& vm, const char* pkgName, const char* name) {
+    TObject* flash = vm.GetMember(vm.Global, "flash").Object();
+    TObject* pkg = flash ? vm.GetMember(flash, pkgName).Object() : nullptr;
+    TObject* c = pkg ? vm.GetMember(pkg, name).Object() : nullptr;
+    return c ? vm.GetMember(c, "prototype").Object() : nullptr;
+}
+TObject* NewRect(TVm& vm, double x, double y, double w, double h) {
+    TObject* r = vm.NewObject(ProtoOf(vm, "geom", "Rectangle"));
+    vm.SetMember(r, "x", x);
+    vm.SetMember(r, "y", y);
+    vm.SetMember(r, "width", w);
+    vm.SetMember(r, "height", h);
+    return r;
+}
+
+// Flash Player 9 and movies before SWF 10: 2880 pixels a side; later 8191 a side and at most
+// 16,777,215 pixels.
+bool SizeAllowed(TVm& vm, int w, int h) {
+    if (w <= 0 || h <= 0) return false;
+    if (vm.Version() <= 9) return w <= 2880 && h <= 2880;
+    return w <= 8191 && h <= 8191 && int64_t(w) * h <= 16777215;
+}
+
+TObject* NewBitmap(TVm& vm, TObject* proto, int w, int h, bool transparent) {
+    TObject* o = vm.NewObject(proto);
+    auto b = std::make_unique<TBitmap>();
+    b->W = w, b->H = h, b->Transparent = transparent;
+    b->Px.assign(size_t(w) * size_t(h), 0);
+    o->Data = std::move(b);
+    return o;
+}
+
+NATIVE(BmdConstruct) {
+    if (!self || a.size() < 2) return TValue::Null();
+    int w = Int(vm, a[0]), h = Int(vm, a[1]);
+    if (!SizeAllowed(vm, w, h)) return TValue::Null();
+    bool transparent = a.size() > 2 ? vm.ToBoolean(a[2]) : true;
+    uint32_t fill = a.size() > 3 ? ToUint32(vm.ToNumber(a[3])) : 0xFFFFFFFFu;
+    if (!transparent) fill |= 0xFF000000u;
+    auto b = std::make_unique<TBitmap>();
+    b->W = w, b->H = h, b->Transparent = transparent;
+    b->Px.assign(size_t(w) * size_t(h), Premultiply(fill));
+    self->Data = std::move(b);
+    return TValue();
+}
+
+NATIVE(BmdWidth) {
+    TBitmap* b = Live(self);
+    return b ? double(b->W) : -1.0;
+}
+NATIVE(BmdHeight) {
+    TBitmap* b = Live(self);
+    return b ? double(b->H) : -1.0;
+}
+NATIVE(BmdTransparent) {
+    TBitmap* b = Live(self);
+    return b ? TValue(b->Transparent) : TValue(-1.0);
+}
+NATIVE(BmdRectangle) {
+    TBitmap* b = Live(self);
+    return b ? TValue(NewRect(vm, 0, 0, b->W, b->H)) : TValue(-1.0);
+}
+
+NATIVE(BmdGetPixel) {
+    TBitmap* b = Live(self);
+    if (!b || a.size() < 2) return -1.0;
+    int x = Int(vm, a[0]), y = Int(vm, a[1]);
+    if (!b->Inside(x, y)) return 0.0;
+    return double(Unmultiply(b->At(x, y)) & 0xFFFFFF);
+}
+NATIVE(BmdGetPixel32) {
+    TBitmap* b = Live(self);
+    if (!b || a.size() < 2) return -1.0;
+    int x = Int(vm, a[0]), y = Int(vm, a[1]);
+    if (!b->Inside(x, y)) return 0.0;
+    return double(int32_t(Unmultiply(b->At(x, y))));
+}
+NATIVE(BmdSetPixel) {
+    TBitmap* b = Live(self);
+    if (!b || a.size() < 3) return -1.0;
+    int x = Int(vm, a[0]), y = Int(vm, a[1]);
+    if (!b->Inside(x, y)) return TValue();
+    uint32_t old = Unmultiply(b->At(x, y));
+    b->At(x, y) = Premultiply((old & 0xFF000000u) | (ToUint32(vm.ToNumber(a[2])) & 0xFFFFFF));
+    return TValue();
+}
+NATIVE(BmdSetPixel32) {
+    TBitmap* b = Live(self);
+    if (!b || a.size() < 3) return -1.0;
+    int x = Int(vm, a[0]), y = Int(vm, a[1]);
+    if (!b->Inside(x, y)) return TValue();
+    uint32_t c = ToUint32(vm.ToNumber(a[2]));
+    if (!b->Transparent) c |= 0xFF000000u;
+    b->At(x, y) = Premultiply(c);
+    return TValue();
+}
+
+NATIVE(BmdFillRect) {
+    TBitmap* b = Live(self);
+    if (!b || a.size() < 2) return -1.0;
+    TObject* r = a[0].Object();
+    if (!r) return TValue();
+    uint32_t c = ToUint32(vm.ToNumber(a[1]));
+    if (!b->Transparent) c |= 0xFF000000u;
+    c = Premultiply(c);
+    TArea area = Clip(AreaOf(vm, r), *b);
+    for (int y = area.Y; y < area.Y + area.H; ++y)
+        for (int x = area.X; x < area.X + area.W; ++x) b->At(x, y) = c;
+    return TValue();
+}
+
+NATIVE(BmdClone) {
+    TBitmap* b = Live(self);
+    if (!b) return -1.0;
+    TObject* o = NewBitmap(vm, self->Proto(), b->W, b->H, b->Transparent);
+    static_cast<TBitmap*>(o->Data.get())->Px = b->Px;
+    return o;
+}
+
+NATIVE(BmdDispose) {
+    if (TBitmap* b = Live(self)) {
+        b->Disposed = true;
+        b->Px.clear();
+        b->Px.shrink_to_fit();
+        b->W = b->H = 0;
+    }
+    return TValue();
+}
+
+// Source-over in premultiplied form.
+uint32_t Over(uint32_t src, uint32_t dst) {
+    uint32_t sa = src >> 24;
+    if (sa == 255) return src;
+    if (sa == 0) return dst;
+    uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8) {
+        uint32_t sc = src >> s & 0xff, dc = dst >> s & 0xff;
+        out |= std::min<uint32_t>(255, sc + (dc * (255 - sa) + 127) / 255) << s;
+    }
+    return out;
+}
+
+NATIVE(BmdCopyPixels) {
+    TBitmap* d = Live(self);
+    TBitmap* s = BitmapOf(TVm::Arg(a, 0));
+    TObject* srcRect = TVm::Arg(a, 1).Object();
+    TObject* destPoint = TVm::Arg(a, 2).Object();
+    if (!d || !s || s->Disposed || !srcRect || !destPoint) return -1.0;
+    TBitmap* alpha = BitmapOf(TVm::Arg(a, 3));
+    if (alpha && alpha->Disposed) alpha = nullptr;
+    TObject* alphaPoint = TVm::Arg(a, 4).Object();
+    bool merge = vm.ToBoolean(TVm::Arg(a, 5));
+    TArea r = AreaOf(vm, srcRect);
+    int dx = ClampToInt32(Num(vm, destPoint, "x"), -0x40000000, 0x40000000);
+    int dy = ClampToInt32(Num(vm, destPoint, "y"), -0x40000000, 0x40000000);
+    int ax = alphaPoint ? ClampToInt32(Num(vm, alphaPoint, "x"), -0x40000000, 0x40000000) : 0;
+    int ay = alphaPoint ? ClampToInt32(Num(vm, alphaPoint, "y"), -0x40000000, 0x40000000) : 0;
+    // Copy through a snapshot, so copying a bitmap onto itself reads the old pixels.
+    std::vector<uint32_t> src = s->Px;
+    for (int y = 0; y < r.H; ++y) {
+        int sy = r.Y + y, ty = dy + y;
+        if (sy < 0 || sy >= s->H || ty < 0 || ty >= d->H) continue;
+        for (int x = 0; x < r.W; ++x) {
+            int sx = r.X + x, tx = dx + x;
+            if (sx < 0 || sx >= s->W || tx < 0 || tx >= d->W) continue;
+            uint32_t p = src[size_t(sy) * size_t(s->W) + size_t(sx)];
+            if (!s->Transparent) p |= 0xFF000000u;
+            if (alpha) {
+                int px = ax + x, py = ay + y;
+                uint32_t m = alpha->Inside(px, py) ? alpha->At(px, py) >> 24 : 0;
+                uint32_t u = Unmultiply(p);
+                p = Premultiply((u & 0xFFFFFF) | ((u >> 24) * m / 255) << 24);
+                merge = true;
+            }
+            uint32_t& t = d->At(tx, ty);
+            if (merge || !d->Transparent) t = Over(p, t);
+            else t = p;
+            if (!d->Transparent) t |= 0xFF000000u;
+        }
+    }
+    return TValue();
+}
+
+NATIVE(BmdFloodFill) {
+    TBitmap* b = Live(self);
+    if (!b || a.size() < 3) return -1.0;
+    int x0 = Int(vm, a[0]), y0 = Int(vm, a[1]);
+    if (!b->Inside(x0, y0)) return TValue();
+    uint32_t c = ToUint32(vm.ToNumber(a[2]));
+    if (!b->Transparent) c |= 0xFF000000u;
+    c = Premultiply(c);
+    uint32_t from = b->At(x0, y0);
+    if (from == c) return TValue();
+    std::deque<std::pair<int, int>> work{{x0, y0}};
+    while (!work.empty()) {
+        auto [x, y] = work.front();
+        work.pop_front();
+        if (!b->Inside(x, y) || b->At(x, y) != from) continue;
+        b->At(x, y) = c;
+        work.emplace_back(x + 1, y);
+        work.emplace_back(x - 1, y);
+        work.emplace_back(x, y + 1);
+        work.emplace_back(x, y - 1);
+    }
+    return TValue();
+}
+
+NATIVE(BmdColorTransform) {
+    TBitmap* b = Live(self);
+    TObject* r = TVm::Arg(a, 0).Object();
+    TObject* ct = TVm::Arg(a, 1).Object();
+    if (!b || !r || !ct) return -1.0;
+    const char* names[] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                           "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
+    double m[8];
+    for (int i = 0; i < 8; ++i) m[i] = Num(vm, ct, names[i]);
+    TArea area = Clip(AreaOf(vm, r), *b);
+    for (int y = area.Y; y < area.Y + area.H; ++y)
+        for (int x = area.X; x < area.X + area.W; ++x) {
+            uint32_t u = Unmultiply(b->At(x, y));
+            uint32_t ch[4] = {u >> 16 & 0xff, u >> 8 & 0xff, u & 0xff, u >> 24};
+            uint32_t out[4];
+            for (int i = 0; i < 4; ++i) {
+                double v = std::floor(ch[i] * m[i] + m[i + 4]);
+                out[i] = uint32_t(v != v ? 0 : std::clamp(v, 0.0, 255.0));
+            }
+            if (!b->Transparent) out[3] = 255;
+            b->At(x, y) = Premultiply(out[3] << 24 | out[0] << 16 | out[1] << 8 | out[2]);
+        }
+    return TValue();
+}
+
+NATIVE(BmdGetColorBoundsRect) {
+    TBitmap* b = Live(self);
+    if (!b || a.size() < 2) return -1.0;
+    uint32_t mask = ToUint32(vm.ToNumber(a[0])), color = ToUint32(vm.ToNumber(a[1]));
+    bool find = a.size() > 2 ? vm.ToBoolean(a[2]) : true;
+    int x0 = b->W, y0 = b->H, x1 = -1, y1 = -1;
+    for (int y = 0; y < b->H; ++y)
+        for (int x = 0; x < b->W; ++x) {
+            bool eq = (Unmultiply(b->At(x, y)) & mask) == (color & mask);
+            if (eq != find) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return NewRect(vm, 0, 0, 0, 0);
+    return NewRect(vm, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+NATIVE(BmdScroll) {
+    TBitmap* b = Live(self);
+    if (!b || a.size() < 2) return -1.0;
+    int dx = Int(vm, a[0]), dy = Int(vm, a[1]);
+    std::vector<uint32_t> old = b->Px;
+    for (int y = 0; y < b->H; ++y)
+        for (int x = 0; x < b->W; ++x) {
+            int sx = x - dx, sy = y - dy;
+            if (sx >= 0 && sy >= 0 && sx < b->W && sy < b->H) b->At(x, y) = old[size_t(sy) * size_t(b->W) + size_t(sx)];
+        }
+    return TValue();
+}
+
+int ChannelShift(uint32_t channel) {
+    switch (channel) {
+    case 1: return 16;
+    case 2: return 8;
+    case 4: return 0;
+    case 8: return 24;
+    default: return -1;
+    }
+}
+
+NATIVE(BmdCopyChannel) {
+    TBitmap* d = Live(self);
+    TBitmap* s = BitmapOf(TVm::Arg(a, 0));
+    TObject* srcRect = TVm::Arg(a, 1).Object();
+    TObject* destPoint = TVm::Arg(a, 2).Object();
+    if (!d || !s || s->Disposed || !srcRect || !destPoint || a.size() < 5) return -1.0;
+    int ss = ChannelShift(ToUint32(vm.ToNumber(a[3]))), ds = ChannelShift(ToUint32(vm.ToNumber(a[4])));
+    if (ss < 0 || ds < 0) return TValue();
+    if (ds == 24 && !d->Transparent) return TValue();
+    TArea r = AreaOf(vm, srcRect);
+    int dx = Int(vm, vm.GetMember(destPoint, "x")), dy = Int(vm, vm.GetMember(destPoint, "y"));
+    std::vector<uint32_t> src = s->Px;
+    for (int y = 0; y < r.H; ++y) {
+        int sy = r.Y + y, ty = dy + y;
+        if (sy < 0 || sy >= s->H || ty < 0 || ty >= d->H) continue;
+        for (int x = 0; x < r.W; ++x) {
+            int sx = r.X + x, tx = dx + x;
+            if (sx < 0 || sx >= s->W || tx < 0 || tx >= d->W) continue;
+            uint32_t sp = Unmultiply(src[size_t(sy) * size_t(s->W) + size_t(sx)]);
+            if (!s->Transparent) sp |= 0xFF000000u;
+            uint32_t v = sp >> ss & 0xff;
+            uint32_t dp = Unmultiply(d->At(tx, ty));
+            dp = (dp & ~(0xffu << ds)) | v << ds;
+            d->At(tx, ty) = Premultiply(dp);
+        }
+    }
+    return TValue();
+}
+
+NATIVE(BmdMerge) {
+    TBitmap* d = Live(self);
+    TBitmap* s = BitmapOf(TVm::Arg(a, 0));
+    TObject* srcRect = TVm::Arg(a, 1).Object();
+    TObject* destPoint = TVm::Arg(a, 2).Object();
+    if (!d || !s || s->Disposed || !srcRect || !destPoint || a.size() < 7) return -1.0;
+    uint32_t mul[4] = {ToUint32(vm.ToNumber(a[3])), ToUint32(vm.ToNumber(a[4])), ToUint32(vm.ToNumber(a[5])),
+                       ToUint32(vm.ToNumber(a[6]))};
+    TArea r = AreaOf(vm, srcRect);
+    int dx = Int(vm, vm.GetMember(destPoint, "x")), dy = Int(vm, vm.GetMember(destPoint, "y"));
+    std::vector<uint32_t> src = s->Px;
+    const int shifts[4] = {16, 8, 0, 24};
+    for (int y = 0; y < r.H; ++y) {
+        int sy = r.Y + y, ty = dy + y;
+        if (sy < 0 || sy >= s->H || ty < 0 || ty >= d->H) continue;
+        for (int x = 0; x < r.W; ++x) {
+            int sx = r.X + x, tx = dx + x;
+            if (sx < 0 || sx >= s->W || tx < 0 || tx >= d->W) continue;
+            uint32_t sp = Unmultiply(src[size_t(sy) * size_t(s->W) + size_t(sx)]);
+            uint32_t dp = Unmultiply(d->At(tx, ty));
+            uint32_t out = 0;
+            for (int i = 0; i < 4; ++i) {
+                uint32_t m = mul[i] & 0xff;
+                uint32_t sc = sp >> shifts[i] & 0xff, dc = dp >> shifts[i] & 0xff;
+                out |= ((sc * m + dc * (256 - m)) / 256 & 0xff) << shifts[i];
+            }
+            if (!d->Transparent) out |= 0xFF000000u;
+            d->At(tx, ty) = Premultiply(out);
+        }
+    }
+    return TValue();
+}
+
+bool ThresholdTest(const std::string& op, uint32_t v, uint32_t t) {
+    if (op == "<") return v < t;
+    if (op == "<=") return v <= t;
+    if (op == ">") return v > t;
+    if (op == ">=") return v >= t;
+    if (op == "==") return v == t;
+    if (op == "!=") return v != t;
+    return false;
+}
+
+NATIVE(BmdThreshold) {
+    TBitmap* d = Live(self);
+    TBitmap* s = BitmapOf(TVm::Arg(a, 0));
+    TObject* srcRect = TVm::Arg(a, 1).Object();
+    TObject* destPoint = TVm::Arg(a, 2).Object();
+    if (!d || !s || s->Disposed || !srcRect || !destPoint || a.size() < 5) return -1.0;
+    std::string op = ArgString(vm, a, 3);
+    uint32_t thr = ToUint32(vm.ToNumber(a[4]));
+    uint32_t color = a.size() > 5 ? ToUint32(vm.ToNumber(a[5])) : 0;
+    uint32_t mask = a.size() > 6 ? ToUint32(vm.ToNumber(a[6])) : 0xFFFFFFFFu;
+    bool copySource = a.size() > 7 && vm.ToBoolean(a[7]);
+    if (!d->Transparent) color |= 0xFF000000u;
+    TArea r = AreaOf(vm, srcRect);
+    int dx = Int(vm, vm.GetMember(destPoint, "x")), dy = Int(vm, vm.GetMember(destPoint, "y"));
+    std::vector<uint32_t> src = s->Px;
+    int count = 0;
+    for (int y = 0; y < r.H; ++y) {
+        int sy = r.Y + y, ty = dy + y;
+        if (sy < 0 || sy >= s->H || ty < 0 || ty >= d->H) continue;
+        for (int x = 0; x < r.W; ++x) {
+            int sx = r.X + x, tx = dx + x;
+            if (sx < 0 || sx >= s->W || tx < 0 || tx >= d->W) continue;
+            uint32_t sp = Unmultiply(src[size_t(sy) * size_t(s->W) + size_t(sx)]);
+            if (ThresholdTest(op, sp & mask, thr & mask)) {
+                d->At(tx, ty) = Premultiply(color);
+                ++count;
+            } else if (copySource) {
+                d->At(tx, ty) = Premultiply(sp);
+            }
+        }
+    }
+    return double(count);
+}
+
+NATIVE(BmdCompare) {
+    TBitmap* b = Live(self);
+    if (!b) return -1.0;
+    TBitmap* o = BitmapOf(TVm::Arg(a, 0));
+    if (!o || o->Disposed) return -2.0;
+    if (o == b) return 0.0;
+    if (b->W != o->W) return -3.0;
+    if (b->H != o->H) return -4.0;
+    bool same = true;
+    std::vector<uint32_t> diff(b->Px.size(), 0);
+    for (size_t i = 0; i < b->Px.size(); ++i) {
+        uint32_t p = Unmultiply(b->Px[i]), q = Unmultiply(o->Px[i]);
+        if (!b->Transparent) p |= 0xFF000000u;
+        if (!o->Transparent) q |= 0xFF000000u;
+        if (p == q) continue;
+        same = false;
+        if ((p & 0xFFFFFF) != (q & 0xFFFFFF)) {
+            uint32_t c = 0;
+            for (int s = 0; s < 24; s += 8) c |= (((p >> s & 0xff) - (q >> s & 0xff)) & 0xff) << s;
+            diff[i] = 0xFF000000u | c;
+        } else {
+            diff[i] = (((p >> 24) - (q >> 24)) & 0xff) << 24 | 0xFFFFFF;
+        }
+    }
+    if (same) return 0.0;
+    TObject* r = NewBitmap(vm, self->Proto(), b->W, b->H, true);
+    auto* rb = static_cast<TBitmap*>(r->Data.get());
+    for (size_t i = 0; i < diff.size(); ++i) rb->Px[i] = Premultiply(diff[i]);
+    return r;
+}
+
+NATIVE(BmdHitTest) {
+    TBitmap* b = Live(self);
+    if (!b) return -1.0;
+    TObject* firstPoint = TVm::Arg(a, 0).Object();
+    if (!firstPoint || a.size() < 3) return -1.0;
+    int fx = Int(vm, vm.GetMember(firstPoint, "x")), fy = Int(vm, vm.GetMember(firstPoint, "y"));
+    uint32_t threshold = ToUint32(vm.ToNumber(a[1])) & 0xff;
+    TObject* second = a[2].Object();
+    if (!second) return false;
+    auto opaque = [&](int x, int y) { return b->Inside(x, y) && (b->At(x, y) >> 24) >= threshold; };
+    if (TBitmap* o = BitmapOf(second)) {
+        if (o->Disposed) return false;
+        TObject* sp = TVm::Arg(a, 3).Object();
+        int sx = sp ? Int(vm, vm.GetMember(sp, "x")) : 0, sy = sp ? Int(vm, vm.GetMember(sp, "y")) : 0;
+        uint32_t t2 = a.size() > 4 ? ToUint32(vm.ToNumber(a[4])) & 0xff : 1;
+        for (int y = 0; y < o->H; ++y)
+            for (int x = 0; x < o->W; ++x)
+                if ((o->At(x, y) >> 24) >= t2 && opaque(sx + x - fx, sy + y - fy)) return true;
+        return false;
+    }
+    if (vm.HasProperty(second, "width")) {
+        TArea r = AreaOf(vm, second);
+        for (int y = r.Y; y < r.Y + r.H; ++y)
+            for (int x = r.X; x < r.X + r.W; ++x)
+                if (opaque(x - fx, y - fy)) return true;
+        return false;
+    }
+    int x = Int(vm, vm.GetMember(second, "x")), y = Int(vm, vm.GetMember(second, "y"));
+    return opaque(x - fx, y - fy);
+}
+
+NATIVE(BmdLoadBitmap) { return TValue(); }
+NATIVE(BmdNoop) { return TValue(); }
+
+void Getter(TVm& vm, TObject* on, const char* name, TNativeFn get) {
+    TProperty& p = on->SetOwn(name, TValue(), 0);
+    p.Virtual = true;
+    p.Getter = vm.NewFunction(get);
+}
+
+} // namespace
+
+void InstallBitmapData(TVm& vm) {
+    TObject* flash = vm.GetMember(vm.Global, "flash").Object();
+    if (!flash) {
+        flash = vm.NewObject();
+        vm.Global->Define("flash", flash);
+    }
+    TObject* display = vm.GetMember(flash, "display").Object();
+    if (!display) {
+        display = vm.NewObject();
+        flash->Define("display", display);
+    }
+    TObject* ctor = MakeClass(vm, display, "BitmapData", BmdConstruct, BmdConstruct);
+    TObject* p = vm.GetMember(ctor, "prototype").Object();
+    Getter(vm, p, "width", BmdWidth);
+    Getter(vm, p, "height", BmdHeight);
+    Getter(vm, p, "transparent", BmdTransparent);
+    Getter(vm, p, "rectangle", BmdRectangle);
+    vm.DefineNative(p, "getPixel", BmdGetPixel);
+    vm.DefineNative(p, "getPixel32", BmdGetPixel32);
+    vm.DefineNative(p, "setPixel", BmdSetPixel);
+    vm.DefineNative(p, "setPixel32", BmdSetPixel32);
+    vm.DefineNative(p, "fillRect", BmdFillRect);
+    vm.DefineNative(p, "clone", BmdClone);
+    vm.DefineNative(p, "dispose", BmdDispose);
+    vm.DefineNative(p, "copyPixels", BmdCopyPixels);
+    vm.DefineNative(p, "floodFill", BmdFloodFill);
+    vm.DefineNative(p, "colorTransform", BmdColorTransform);
+    vm.DefineNative(p, "getColorBoundsRect", BmdGetColorBoundsRect);
+    vm.DefineNative(p, "scroll", BmdScroll);
+    vm.DefineNative(p, "copyChannel", BmdCopyChannel);
+    vm.DefineNative(p, "merge", BmdMerge);
+    vm.DefineNative(p, "threshold", BmdThreshold);
+    vm.DefineNative(p, "compare", BmdCompare);
+    vm.DefineNative(p, "hitTest", BmdHitTest);
+    vm.DefineNative(p, "draw", BmdNoop);
+    vm.DefineNative(p, "applyFilter", BmdNoop);
+    vm.DefineNative(p, "noise", BmdNoop);
+    vm.DefineNative(p, "perlinNoise", BmdNoop);
+    vm.DefineNative(p, "paletteMap", BmdNoop);
+    vm.DefineNative(p, "pixelDissolve", BmdNoop);
+    vm.DefineNative(ctor, "loadBitmap", BmdLoadBitmap);
+}
+
+} // namespace sonavel::avm1
