@@ -1029,7 +1029,8 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 case TValueKind::vkUndefined:
                 case TValueKind::vkNull: r = true; break;
                 case TValueKind::vkBoolean: r = a.Bool() == b.Bool(); break;
-                case TValueKind::vkNumber: r = a.Number() == b.Number(); break;
+                // NaN is strictly equal to itself here, as in Flash Player.
+                case TValueKind::vkNumber: r = a.Number() == b.Number() || (std::isnan(a.Number()) && std::isnan(b.Number())); break;
                 case TValueKind::vkString: r = a.String() == b.String(); break;
                 case TValueKind::vkObject: r = a.Object() == b.Object(); break;
                 }
@@ -1095,7 +1096,8 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             case 0x62: r = double(a ^ b); break;
             case 0x63: r = double(int32_t(uint32_t(a) << (b & 31))); break;
             case 0x64: r = double(a >> (b & 31)); break;
-            case 0x65: r = double(uint32_t(a) >> (b & 31)); break;
+            // The unsigned result is pushed as a signed 32-bit integer, as Flash Player does.
+            case 0x65: r = double(int32_t(uint32_t(a) >> (b & 31))); break;
             }
             Push(r);
             break;

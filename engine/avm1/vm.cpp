@@ -241,9 +241,16 @@ double TVm::ToNumber(const TValue& v) {
     case TValueKind::vkNull: return FVersion >= 7 ? std::nan("") : 0.0;
     case TValueKind::vkBoolean: return v.Bool() ? 1 : 0;
     case TValueKind::vkNumber: return v.Number();
-    case TValueKind::vkString: return StringToNumber(v.String(), FVersion);
+    case TValueKind::vkString:
+        if (FVersion < 5) {
+            // SWF 4 reads the leading number and takes anything else as 0.
+            double d = ParseFloatPrefix(v.String());
+            return std::isnan(d) ? 0.0 : d;
+        }
+        return StringToNumber(v.String(), FVersion);
     case TValueKind::vkObject: {
         TObject* o = v.Object();
+        if (FVersion < 5) return 0;
         if (o->Class() == TObjectClass::ocClip) return std::nan("");
         TValue fn = GetMember(o, "valueOf");
         if (TObject* f = fn.Object(); f && f->IsFunction()) {
