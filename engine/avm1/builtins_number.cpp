@@ -76,6 +76,11 @@ NATIVE(MathAtan2) { return std::atan2(MathArg(vm, a, 0), MathArg(vm, a, 1)); }
 NATIVE(MathPow) { return std::pow(MathArg(vm, a, 0), MathArg(vm, a, 1)); }
 NATIVE(MathMax) {
     if (a.empty()) return -std::numeric_limits<double>::infinity();
+    if (a.size() == 1) {
+        // One argument is not enough for Flash Player: it is still converted, and the result is NaN.
+        vm.ToNumber(a[0]);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     double r = -std::numeric_limits<double>::infinity();
     for (auto& v : a) {
         double x = vm.ToNumber(v);
@@ -86,6 +91,11 @@ NATIVE(MathMax) {
 }
 NATIVE(MathMin) {
     if (a.empty()) return std::numeric_limits<double>::infinity();
+    if (a.size() == 1) {
+        // One argument is not enough for Flash Player: it is still converted, and the result is NaN.
+        vm.ToNumber(a[0]);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     double r = std::numeric_limits<double>::infinity();
     for (auto& v : a) {
         double x = vm.ToNumber(v);

@@ -9,9 +9,9 @@ namespace sonavel::avm1 {
 
 namespace {
 std::string Key(const TVm& vm, std::string_view name) {
-    std::string k(name);
-    if (!vm.CaseSensitive())
-        for (char& c : k) c = char(std::tolower((unsigned char)c));
+    if (vm.CaseSensitive()) return std::string(name);
+    std::string k;
+    FoldCase(name, k);
     return k;
 }
 } // namespace
@@ -25,8 +25,7 @@ TProperty* TObject::FindOwn(std::string_view name) {
         it = FIndex.find(name);
     } else {
         thread_local std::string lower;
-        lower.assign(name);
-        for (char& c : lower) c = char(std::tolower((unsigned char)c));
+        FoldCase(name, lower);
         it = FIndex.find(std::string_view(lower));
     }
     if (it == FIndex.end()) return nullptr;

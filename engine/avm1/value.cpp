@@ -264,6 +264,39 @@ std::string FromUtf16(std::u16string_view s) {
     return out;
 }
 
+static uint32_t LowerCodePoint(uint32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        bool oddRange = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddRange) return (c & 1) ? c + 1 : c;
+        return (c & 1) ? c : c + 1;
+    }
+    if (c >= 0x1C4 && c <= 0x1CC) return c - (c - 0x1C4) % 3 + 2; // DŽ Dž dž, LJ Lj lj, NJ Nj nj
+    if (c >= 0x1F1 && c <= 0x1F3) return 0x1F3;
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+    if (c >= 0x410 && c <= 0x42F) return c + 32;
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    if (c >= 0x460 && c <= 0x4FF && !(c >= 0x482 && c <= 0x489)) return (c & 1) ? c : c + 1;
+    return c;
+}
+
+void FoldCase(std::string_view in, std::string& out) {
+    out.clear();
+    bool ascii = true;
+    for (unsigned char c : in) ascii &= c < 0x80;
+    if (ascii) {
+        out.assign(in);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        return;
+    }
+    std::u16string u = ToUtf16(in);
+    for (char16_t& c : u)
+        if (c < 0xD800 || c > 0xDFFF) c = char16_t(LowerCodePoint(c));
+    out = FromUtf16(u);
+}
+
 size_t Utf16Length(std::string_view s) {
     size_t n = 0;
     for (size_t i = 0; i < s.size(); ++i) {

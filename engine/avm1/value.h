@@ -89,5 +89,7 @@ size_t Utf16Length(std::string_view s);
 std::u16string ToUtf16(std::string_view s);
 std::string FromUtf16(std::u16string_view s);
 std::string CodePointToUtf8(uint32_t cp);
+// Lower case for name comparison up to SWF 6: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic.
+void FoldCase(std::string_view in, std::string& out);
 
 } // namespace sonavel::avm1

@@ -88,6 +88,7 @@ void TVm::InstallBuiltins() {
     InstallXml(*this);
     InstallLoading(*this);
     InstallBitmapData(*this);
+    InstallSharedObject(*this);
     InstallSound(*this);
 }
 

@@ -235,6 +235,7 @@ void InstallText(TVm& vm);      // TextField, TextFormat
 void InstallXml(TVm& vm);       // XML, XMLNode
 void InstallLoading(TVm& vm);   // LoadVars, MovieClipLoader
 void InstallBitmapData(TVm& vm); // flash.display.BitmapData
+void InstallSharedObject(TVm& vm);
 void InstallSound(TVm& vm);
 
 } // namespace sonavel::avm1
