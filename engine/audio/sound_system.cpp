@@ -60,6 +60,12 @@ uint32_t TSoundSystem::PlayEventSound(const void* key, const swf::TDefineSound& 
     return FMixer.StartSound(buffer, info, owner, delayFrames);
 }
 
+uint32_t TSoundSystem::PlayBuffer(std::shared_ptr<const TSoundBuffer> sound, const swf::TSoundInfo& info,
+                                  TSoundOwner owner) {
+    if (!sound || !EnsureOutput()) return 0;
+    return FMixer.StartSound(std::move(sound), info, owner);
+}
+
 void TSoundSystem::StopEventSound(const void* key) {
     auto it = FDecoded.find(key);
     if (it != FDecoded.end() && it->second) FMixer.StopSound(it->second.get());

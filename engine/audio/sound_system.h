@@ -44,6 +44,8 @@ public:
     uint32_t PlayEventSound(const void* key, const swf::TDefineSound& sound, const swf::TSoundInfo& info,
                             TSoundOwner owner, size_t delayFrames = 0);
     void StopEventSound(const void* key);
+    // Starts an already decoded sound (a file a script loaded). 0 when nothing is heard.
+    uint32_t PlayBuffer(std::shared_ptr<const TSoundBuffer> sound, const swf::TSoundInfo& info, TSoundOwner owner);
     // The decoded sound of `key` (decoding it now if needed); null when undecodable.
     std::shared_ptr<const TSoundBuffer> Decoded(const void* key, const swf::TDefineSound& sound);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine/movie/timeline.h"
 #include "engine/swf/sound_tags.h"
@@ -57,6 +58,13 @@ public:
     virtual TSoundTransform SoundTransform(const TDisplayObject* target) const { return {}; }
     // The library sound's length in milliseconds (0: not a sound).
     virtual double SoundDurationMs(TStage& stage, uint16_t soundId) const { return 0; }
+    // Sound.loadSound of a local file: decodes the MP3 file `bytes` and returns a key for
+    // ScriptStartLoaded (0: nothing that decodes). Its length in milliseconds by LoadedDurationMs.
+    virtual uint32_t ScriptLoadSound(std::span<const uint8_t> bytes) { return 0; }
+    virtual uint32_t ScriptStartLoaded(uint32_t loaded, double offsetSeconds, int loops, const TDisplayObject* target) {
+        return 0;
+    }
+    virtual double LoadedDurationMs(uint32_t loaded) const { return 0; }
     // Milliseconds played of `instance` in its current loop; nothing once it has ended (the
     // moment for onSoundComplete).
     virtual std::optional<double> SoundPositionMs(uint32_t instance) const { return std::nullopt; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/audio/mp3_file.h"
+#include "engine/base/diagnostics.h"
 #include "engine/movie/display_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/sound_character.h"
@@ -16,6 +18,7 @@ void TSoundPlayer::BeginMovie() {
     FSystem.BeginMovie();
     FStreams.clear();
     FTransforms.clear();
+    FLoaded.clear();
     ++FGeneration;
 }
 
@@ -73,12 +76,42 @@ void TSoundPlayer::ApplyTransforms() {
     }
 }
 
-uint32_t TSoundPlayer::ScriptStartSound(TStage& stage, uint16_t soundId, double offsetSeconds, int loops,
-                                        const TDisplayObject* target) {
+namespace {
+swf::TSoundInfo ScriptInfo(double offsetSeconds, int loops) {
     swf::TSoundInfo info;
     if (offsetSeconds > 0 && offsetSeconds < 1e6) info.InPoint = uint32_t(offsetSeconds * audio::KMixRate);
     info.Loops = uint16_t(std::clamp(loops, 1, 65535));
-    return PlayLibrarySound(stage, soundId, info, target ? OwnerOf(target->InstanceId()) : 0);
+    return info;
+}
+} // namespace
+
+uint32_t TSoundPlayer::ScriptStartSound(TStage& stage, uint16_t soundId, double offsetSeconds, int loops,
+                                        const TDisplayObject* target) {
+    return PlayLibrarySound(stage, soundId, ScriptInfo(offsetSeconds, loops), target ? OwnerOf(target->InstanceId()) : 0);
+}
+
+uint32_t TSoundPlayer::ScriptLoadSound(std::span<const uint8_t> bytes) {
+    auto decoded = audio::DecodeMp3File(bytes);
+    if (!decoded) {
+        ReportOnce("sound-load-file", "sound: a loaded sound file is not MP3 audio: " + decoded.Error().Message);
+        return 0;
+    }
+    // A movie that loads sound after sound in a loop keeps only the latest few hundred.
+    if (FLoaded.size() >= 256) FLoaded.erase(FLoaded.begin());
+    FLoaded[FNextLoaded] = *decoded;
+    return FNextLoaded++;
+}
+
+uint32_t TSoundPlayer::ScriptStartLoaded(uint32_t loaded, double offsetSeconds, int loops, const TDisplayObject* target) {
+    auto it = FLoaded.find(loaded);
+    if (it == FLoaded.end()) return 0;
+    uint64_t owner = target ? OwnerOf(target->InstanceId()) : (FGeneration << 32);
+    return FSystem.PlayBuffer(it->second, ScriptInfo(offsetSeconds, loops), owner);
+}
+
+double TSoundPlayer::LoadedDurationMs(uint32_t loaded) const {
+    auto it = FLoaded.find(loaded);
+    return it == FLoaded.end() ? 0 : double(it->second->Frames()) * 1000.0 / audio::KMixRate;
 }
 
 void TSoundPlayer::ScriptStopSounds(TStage& stage, uint16_t soundId, const TDisplayObject* target) {

@@ -36,6 +36,9 @@ public:
     TSoundTransform SoundTransform(const TDisplayObject* target) const override;
     double SoundDurationMs(TStage& stage, uint16_t soundId) const override;
     std::optional<double> SoundPositionMs(uint32_t instance) const override;
+    uint32_t ScriptLoadSound(std::span<const uint8_t> bytes) override;
+    uint32_t ScriptStartLoaded(uint32_t loaded, double offsetSeconds, int loops, const TDisplayObject* target) override;
+    double LoadedDurationMs(uint32_t loaded) const override;
 
     // Starts library sound `soundId` of `stage`'s movie with `info`, owned by `owner` (0:
     // the movie), heard after `delayFrames` (44.1 kHz). Returns the instance, 0 when nothing plays.
@@ -63,6 +66,8 @@ private:
     uint64_t FGeneration = 1;
     std::map<uint32_t, TClipStream> FStreams; // by clip instance id
     std::map<uint32_t, TSoundTransform> FTransforms; // by clip instance id; 0: the whole movie
+    std::map<uint32_t, std::shared_ptr<const audio::TSoundBuffer>> FLoaded; // files scripts loaded
+    uint32_t FNextLoaded = 1;
 };
 
 } // namespace sonavel::movie

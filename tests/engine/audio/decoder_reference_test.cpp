@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/audio/decoder.h"
+#include "engine/audio/mp3_file.h"
 #include "engine/audio/sound_buffer.h"
 #include "engine/swf/sound_tags.h"
 #include "engine/swf/tag_codes.h"
@@ -187,6 +188,30 @@ TEST_F(DecoderReference, Mp3SeekSamplesAreSkipped) {
     ASSERT_EQ(r.Decoded.size(), 5000u);
     std::vector<int16_t> expected(reference.begin() + seek, reference.begin() + seek + 5000);
     EXPECT_LE(MaxError(expected, r.Decoded, 5000), 1.0);
+}
+
+TEST_F(DecoderReference, Mp3FilesAsScriptsLoadThem) {
+    if (!HaveTool("lame")) GTEST_SKIP() << "lame makes the MP3";
+    // A tag in front, the file's own rate and channels, heard as 44.1 kHz stereo.
+    for (auto [rate, channels, minSnr] : {std::tuple{44100u, 2, 60.0}, std::tuple{22050u, 1, 30.0}}) {
+        std::string wav = Source(rate, channels), mp3 = Path("file.mp3"), ref = Path("file.ref");
+        ASSERT_TRUE(RunTool("lame --silent -t -b 64 --id3v2-only --tt word --resample " + std::to_string(rate / 1000.0) +
+                            " " + wav + " " + mp3));
+        // Mono is heard at full level on both sides.
+        std::string upmix = channels == 1 ? " -af 'pan=stereo|c0=c0|c1=c0'" : "";
+        ASSERT_TRUE(RunTool("ffmpeg -y -i " + mp3 + upmix + " -ar 44100 -f s16le " + ref));
+        auto file = ReadBytes(mp3);
+        ASSERT_EQ(std::string(file.begin(), file.begin() + 3), "ID3");
+        auto reference = ReadS16(ref);
+        auto decoded = audio::DecodeMp3File(file);
+        ASSERT_TRUE(decoded) << decoded.Error().Message;
+        const auto& samples = (*decoded)->Samples;
+        EXPECT_NEAR(double(samples.size()), double(reference.size()), 8.0) << rate;
+        size_t n = std::min(samples.size(), reference.size());
+        EXPECT_GT(Snr(reference, samples, n), minSnr) << rate;
+    }
+    std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'm', 'p', '3'};
+    EXPECT_FALSE(audio::DecodeMp3File(text));
 }
 
 TEST_F(DecoderReference, NellymoserAtItsThreeRatesMatchesFfmpeg) {

@@ -3,6 +3,11 @@
 // what belongs to the movie.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "engine/movie/sound_character.h"
 #include "engine/movie/sound_player.h"
 #include "movie_test_support.h"
@@ -166,6 +171,33 @@ TEST_F(TScriptSounds, ATargetsVolumeIsItsOwnAndOutlivesStoppedSounds) {
     EXPECT_EQ(out[1], 4096) << "on top of the sprite's half volume";
     Sounds.ScriptStopSounds(s, 11, nullptr); // every instance of the sound
     EXPECT_EQ(Pull(1)[1], 0);
+}
+
+TEST_F(TScriptSounds, AnMp3FileLoadedByAScriptPlaysForItsTarget) {
+    const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'm', 'p', '3'};
+    EXPECT_EQ(Sounds.ScriptLoadSound(text), 0u);
+    auto dir = std::filesystem::temp_directory_path() / "sonavel-test-movie-mp3";
+    std::filesystem::create_directories(dir);
+    std::string wav = (dir / "word.wav").string(), mp3 = (dir / "word.mp3").string();
+    if (std::system(("sox -n -r 22050 -c 1 -b 16 '" + wav + "' synth 0.5 sine 500 >/dev/null 2>&1 && lame --silent -t '" +
+                     wav + "' '" + mp3 + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "sox and lame make the file";
+    std::ifstream in(mp3, std::ios::binary);
+    std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    uint32_t loaded = Sounds.ScriptLoadSound(file);
+    ASSERT_NE(loaded, 0u);
+    // Whole MP3 frames, with the encoder's delay in front.
+    EXPECT_GE(Sounds.LoadedDurationMs(loaded), 500.0);
+    EXPECT_LE(Sounds.LoadedDurationMs(loaded), 500.0 + 3 * 1152 * 1000.0 / 22050);
+    TSoundTransform silent;
+    silent.Volume = 0;
+    Sounds.SetSoundTransform(Sprite, silent);
+    uint32_t instance = Sounds.ScriptStartLoaded(loaded, 0, 1, Sprite);
+    ASSERT_NE(instance, 0u);
+    EXPECT_TRUE(Sounds.SoundPositionMs(instance));
+    EXPECT_EQ(Pull(4410), std::vector<int16_t>(4410 * 2, 0)) << "at its target's volume";
+    Sounds.BeginMovie();
+    EXPECT_EQ(Sounds.ScriptStartLoaded(loaded, 0, 1, nullptr), 0u) << "a new movie forgets the files";
 }
 
 } // namespace
