@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -112,7 +113,9 @@ TEST(RunnerPicture, EachStyleAtKnownPixels) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    std::string cmd = std::string(SONAVEL_BINARY_DIR) + "/bin/swfrun " + movie + " --frames 1 --png " + png;
+    std::string runner = std::string(SONAVEL_BINARY_DIR) + "/bin/swfrun";
+    if (!QFileInfo::exists(QString::fromStdString(runner))) GTEST_SKIP() << "swfrun is not built";
+    std::string cmd = runner + " " + movie + " --frames 1 --png " + png;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     QImage image(QString::fromStdString(png));
     ASSERT_FALSE(image.isNull());
