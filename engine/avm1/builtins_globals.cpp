@@ -17,8 +17,8 @@ NATIVE(GlobalTrace) {
     return TValue();
 }
 
-NATIVE(GlobalIsNaN) { return std::isnan(ArgNumber(vm, a, 0)); }
-NATIVE(GlobalIsFinite) { return std::isfinite(ArgNumber(vm, a, 0)); }
+NATIVE(GlobalIsNaN) { return a.empty() || std::isnan(ArgNumber(vm, a, 0)); }
+NATIVE(GlobalIsFinite) { return !a.empty() && std::isfinite(ArgNumber(vm, a, 0)); }
 NATIVE(GlobalParseFloat) {
     if (a.empty()) return TValue();
     return ParseFloatPrefix(ArgString(vm, a, 0));

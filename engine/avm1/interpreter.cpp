@@ -991,7 +991,8 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                     case TValueKind::vkUndefined:
                     case TValueKind::vkNull: return true;
                     case TValueKind::vkBoolean: return x.Bool() == y.Bool();
-                    case TValueKind::vkNumber: return x.Number() == y.Number();
+                    case TValueKind::vkNumber:
+                        return x.Number() == y.Number() || (std::isnan(x.Number()) && std::isnan(y.Number()));
                     case TValueKind::vkString: return x.String() == y.String();
                     case TValueKind::vkObject: return x.Object() == y.Object();
                     }

@@ -93,8 +93,9 @@ double StringToNumber(std::string_view s, int swfVersion) {
             return negative ? -r : r;
         }
     }
-    // A leading zero with only octal digits after it reads as octal.
-    {
+    // From SWF 6 a leading zero with only octal digits after it (and no white space before)
+    // reads as octal, wrapped to 32 bits like hexadecimal.
+    if (swfVersion >= 6 && i == 0) {
         size_t k = 0;
         bool negative = false;
         if (t[k] == '-' || t[k] == '+') negative = t[k++] == '-';
@@ -105,7 +106,10 @@ double StringToNumber(std::string_view s, int swfVersion) {
                 if (t[m] < '0' || t[m] > '7') octal = false;
                 else v = v * 8 + (t[m] - '0');
             }
-            if (octal) return negative ? -v : v;
+            if (octal) {
+                double r = double(ToInt32(v));
+                return negative ? -r : r;
+            }
         }
     }
     // Decimal: sign, digits, fraction, exponent; all of the rest must be consumed.
