@@ -89,6 +89,7 @@ void TVm::InstallBuiltins() {
     InstallLoading(*this);
     InstallBitmapData(*this);
     InstallSharedObject(*this);
+    InstallSharedObject(*this);
     InstallSound(*this);
 }
 

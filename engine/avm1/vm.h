@@ -236,6 +236,7 @@ void InstallXml(TVm& vm);       // XML, XMLNode
 void InstallLoading(TVm& vm);   // LoadVars, MovieClipLoader
 void InstallBitmapData(TVm& vm); // flash.display.BitmapData
 void InstallSharedObject(TVm& vm);
+void InstallSharedObject(TVm& vm);
 void InstallSound(TVm& vm);
 
 } // namespace sonavel::avm1
