@@ -110,6 +110,7 @@ void TMovieClip::RemoveChild(int32_t depth) {
     FChildren.erase(it);
     child->OnRemoved();
     child->SetParent(nullptr);
+    Stage().Retire(std::move(child));
 }
 
 void TMovieClip::SwapDepths(int32_t a, int32_t b) {
@@ -191,6 +192,7 @@ void TMovieClip::ApplyPlace(const swf::TPlaceObject& p, uint16_t frame) {
             object->SetParent(this);
             old->OnRemoved();
             old->SetParent(nullptr);
+            Stage().Retire(std::move(old));
             object->OnAdded();
             return;
         }

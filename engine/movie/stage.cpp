@@ -17,7 +17,21 @@ TStage::TStage(std::shared_ptr<TMovieDefinition> movie, TStageServices services)
 
 TStage::~TStage() {
     // Children refer back to the stage; let them go while it still exists.
+    FRetired.clear();
     FRoot.reset();
+    FRetired.clear();
+}
+
+void TStage::Retire(std::shared_ptr<TDisplayObject> object) {
+    if (object) FRetired.push_back(std::move(object));
+}
+
+void TStage::ReleaseRetired() {
+    // Releasing may retire more (a clip's children); take the list first.
+    while (!FRetired.empty()) {
+        std::vector<std::shared_ptr<TDisplayObject>> batch;
+        batch.swap(FRetired);
+    }
 }
 
 void TStage::SetScriptHost(TScriptHost* host) { FScripts = host ? host : &FNullScripts; }
@@ -30,6 +44,7 @@ void TStage::Start() {
     FScripts->RunQueuedActions();
     FFramesRun = 1;
     UpdateHover();
+    ReleaseRetired();
 }
 
 void TStage::AdvanceFrame(double elapsedMs) {
@@ -44,6 +59,7 @@ void TStage::AdvanceFrame(double elapsedMs) {
     FScripts->RunQueuedActions();
     ++FFramesRun;
     UpdateHover();
+    ReleaseRetired();
 }
 
 void TStage::Rewind() {
@@ -51,6 +67,7 @@ void TStage::Rewind() {
     FSounds->StopAll();
     FRoot->GotoFrame(1, false);
     FScripts->RunQueuedActions();
+    ReleaseRetired();
 }
 
 TRgba TStage::Background() const {
@@ -111,6 +128,7 @@ void TStage::MouseMove(TPoint stage) {
     FMouseKnown = true;
     UpdateHover();
     FScripts->RunQueuedActions();
+    ReleaseRetired();
 }
 
 void TStage::MouseDown(TPoint stage) {
@@ -123,6 +141,7 @@ void TStage::MouseDown(TPoint stage) {
     if (auto focus = FFocus.lock(); focus && focus != hover) SetFocus(nullptr);
     if (hover) hover->MouseEvent(TMouseEventKind::mePress);
     FScripts->RunQueuedActions();
+    ReleaseRetired();
 }
 
 void TStage::MouseUp(TPoint stage) {
@@ -138,6 +157,7 @@ void TStage::MouseUp(TPoint stage) {
         else pressed->MouseEvent(TMouseEventKind::meReleaseOutside);
     }
     FScripts->RunQueuedActions();
+    ReleaseRetired();
 }
 
 void TStage::SetFocus(TDisplayObject* object) {
@@ -186,6 +206,7 @@ void TStage::KeyDown(uint32_t keyCode, uint32_t charCode) {
     else if (auto focus = FFocus.lock(); focus && !focus->Removed()) focus->KeyInput(true, keyCode, charCode);
     FScripts->KeyEvent(true, keyCode, charCode);
     FScripts->RunQueuedActions();
+    ReleaseRetired();
 }
 
 void TStage::KeyUp(uint32_t keyCode, uint32_t charCode) {
@@ -193,6 +214,7 @@ void TStage::KeyUp(uint32_t keyCode, uint32_t charCode) {
     if (auto focus = FFocus.lock(); focus && !focus->Removed()) focus->KeyInput(false, keyCode, charCode);
     FScripts->KeyEvent(false, keyCode, charCode);
     FScripts->RunQueuedActions();
+    ReleaseRetired();
 }
 
 } // namespace sonavel::movie

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/base/geom.h"
 #include "engine/movie/movie_definition.h"
@@ -85,6 +86,9 @@ public:
 
     // A fresh instance id (display objects take one each).
     uint32_t NextInstanceId() { return ++FInstanceCounter; }
+    // Keeps an object that left the display list alive until the current frame or event has been
+    // handled, so that anything still pointing at it meanwhile finds it marked Removed().
+    void Retire(std::shared_ptr<TDisplayObject> object);
 
 private:
     void UpdateHover();
@@ -102,6 +106,8 @@ private:
     TPoint FMouse;
     bool FMouseDown = false;
     bool FMouseKnown = false;
+    void ReleaseRetired();
+    std::vector<std::shared_ptr<TDisplayObject>> FRetired;
     std::weak_ptr<TDisplayObject> FHover, FPressed, FFocus;
     void MoveFocusByTab(bool backwards);
     bool FShift = false;

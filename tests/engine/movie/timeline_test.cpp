@@ -204,6 +204,20 @@ TEST(Timeline, APlaceAtATakenDepthIsIgnoredAndLaterTagsKeepTheName) {
     }
 }
 
+TEST(Timeline, RemovedObjectsLiveUntilTheFrameIsDone) {
+    TLoaded l = LoadBytes(FiveFrames());
+    TStage& s = *l.Stage;
+    s.Start();
+    s.Root().GotoFrame(3, false);
+    std::weak_ptr<TDisplayObject> third = s.Root().ChildAtDepth(3)->weak_from_this();
+    s.Root().RemoveChild(3); // as a script would, in the middle of a frame
+    ASSERT_FALSE(third.expired());
+    EXPECT_TRUE(third.lock()->Removed());
+    EXPECT_EQ(third.lock()->Parent(), nullptr);
+    s.AdvanceFrame();
+    EXPECT_TRUE(third.expired());
+}
+
 TEST(Timeline, ScriptMovedObjectsKeepTheirPlaceAcrossTimelineMoves) {
     TLoaded l = LoadBytes(FiveFrames());
     TStage& s = *l.Stage;
