@@ -140,7 +140,7 @@ std::optional<double> TSoundSystem::LeadingStreamDrift() const {
     // queued); the clock takes over until blocks arrive again.
     size_t queued = FMixer.StreamQueuedFrames(FLeading);
     if (s.Blocks > 0 && queued == 0) return std::nullopt;
-    return double(queued) / s.FramesPerBlock - KStreamLeadBlocks;
+    return (double(queued) - KStreamLeadFrames) / s.FramesPerBlock;
 }
 
 size_t TSoundSystem::FrameSoundDelay(bool blockFed) const {

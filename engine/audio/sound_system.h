@@ -58,11 +58,13 @@ public:
     void StopOwner(TSoundOwner owner);
 
     // How far the timeline is ahead of the leading stream's sound, in frames (negative: behind,
-    // so frames should be run without drawing until it is near 0; above 0: wait). Nothing while
-    // no leading stream is heard: the timeline keeps time by the clock. KStreamLeadBlocks blocks
-    // are kept queued, so that a frame run a little late never leaves the stream without sound.
+    // so frames should be run without drawing until it is near 0; above 0: wait that long).
+    // Nothing while no leading stream is heard: the timeline keeps time by the clock. A frame is
+    // due when less than KStreamLeadFrames of its stream are still queued: enough that a frame
+    // run a little late never leaves the stream without sound, little enough that what is seen
+    // keeps close to what is heard.
     std::optional<double> LeadingStreamDrift() const;
-    static constexpr double KStreamLeadBlocks = 2;
+    static constexpr double KStreamLeadFrames = KMixRate * 0.06;
     // Frames (44.1 kHz) until the listener reaches the current timeline frame's place in the
     // leading stream: where an event sound started by this frame belongs. `blockFed` says whether
     // this frame's block has been queued already. 0 when no leading stream plays.

@@ -112,7 +112,14 @@ double TPlayer::FrameIntervalMs() const {
     return 1000.0 / rate;
 }
 
-double TPlayer::MsUntilNextFrame() const { return std::max(0.0, FrameIntervalMs() - FAccumulatedMs); }
+double TPlayer::MsUntilNextFrame() const {
+    // While a stream sound leads, the next frame is due when the sound queued for it runs low
+    // (looked at again no sooner than 2 ms: the output takes sound in steps of several).
+    if (FStage)
+        if (auto drift = FStage->Sounds().StreamDrift())
+            return *drift <= 0 ? 0.0 : std::clamp(*drift * FrameIntervalMs(), 2.0, FrameIntervalMs());
+    return std::max(0.0, FrameIntervalMs() - FAccumulatedMs);
+}
 
 void TPlayer::AdvanceFrame() {
     if (!FStage) return;

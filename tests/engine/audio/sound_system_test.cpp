@@ -34,19 +34,18 @@ void Pull(TSoundSystem& system, size_t frames) {
     system.Mixer().MixS16(out.data(), frames);
 }
 
-TEST(SoundSystem, TheTimelineRunsTwoBlocksAheadOfTheLeadingStream) {
+TEST(SoundSystem, AFrameIsDueWhenItsStreamRunsLow) {
     TManualOutput output;
     TSoundSystem system(&output);
     uint32_t stream = system.StreamBegin(1, PcmHead(3675), 12, true);
     ASSERT_NE(stream, 0u);
-    EXPECT_DOUBLE_EQ(*system.LeadingStreamDrift(), -2.0) << "no block yet: frames are due";
+    const double lead = TSoundSystem::KStreamLeadFrames;
+    EXPECT_DOUBLE_EQ(*system.LeadingStreamDrift(), -lead / 3675) << "no block yet: a frame is due";
     system.StreamBlock(stream, PcmBlock(3675));
-    EXPECT_DOUBLE_EQ(*system.LeadingStreamDrift(), -1.0);
-    system.StreamBlock(stream, PcmBlock(3675));
-    EXPECT_DOUBLE_EQ(*system.LeadingStreamDrift(), 0.0);
-    Pull(system, 3675 / 2 + 1);
-    EXPECT_LT(*system.LeadingStreamDrift(), -0.5);
-    Pull(system, 3675 * 2);
+    EXPECT_DOUBLE_EQ(*system.LeadingStreamDrift(), (3675 - lead) / 3675) << "ahead: wait";
+    Pull(system, 3675 - size_t(lead) + 1);
+    EXPECT_LT(*system.LeadingStreamDrift(), 0.0) << "low: the next frame is due";
+    Pull(system, 3675);
     EXPECT_FALSE(system.LeadingStreamDrift()) << "run dry: the clock takes over";
 }
 

@@ -68,21 +68,29 @@ struct TStreamClock : ::testing::Test {
 TEST_F(TStreamClock, FramesWaitForTheSoundAndCatchUpWithIt) {
     Start(&Output);
     ASSERT_EQ(Frame(), 1);
-    // Two seconds on the clock, nothing heard: only the frame that fills the queue runs.
-    Player->Tick(1000);
-    Player->Tick(1000);
+    // Two seconds on the clock, nothing heard: the timeline waits for the sound.
+    EXPECT_EQ(Player->Tick(1000) + Player->Tick(1000), 0);
+    EXPECT_EQ(Frame(), 1);
+    EXPECT_GT(Player->MsUntilNextFrame(), 0.0);
+    // Heard until little of frame 1 is left: frame 2 is due.
+    Pull(*Sound, KBlock - int(audio::TSoundSystem::KStreamLeadFrames) + 1);
+    EXPECT_EQ(Player->MsUntilNextFrame(), 0.0);
+    EXPECT_EQ(Player->Tick(10), 1);
     EXPECT_EQ(Frame(), 2);
-    // A frame and a half heard between two ticks: two frames run at once, drawn as one.
-    Pull(*Sound, KBlock * 3 / 2);
-    EXPECT_EQ(Player->Tick(10), 2);
-    EXPECT_EQ(Frame(), 4);
-    // Heard a frame at a time, the timeline keeps a frame at a time, and the sound never runs out.
-    for (int f = 5; f <= 30; ++f) {
-        Pull(*Sound, KBlock);
-        EXPECT_EQ(Player->Tick(83), 1) << "frame " << f;
-        EXPECT_GT(Sound->Mixer().StreamQueuedFrames(Sound->LeadingStream()), size_t(KBlock)) << "frame " << f;
+    // Heard 10 ms at a time, the timeline keeps up frame by frame and the sound never runs out.
+    const auto queued = [&] { return Sound->Mixer().StreamQueuedFrames(Sound->LeadingStream()); };
+    for (int step = 0; step < 250; ++step) {
+        Pull(*Sound, 441);
+        Player->Tick(10);
+        ASSERT_GT(queued(), 0u) << "step " << step;
     }
-    EXPECT_EQ(Frame(), 30);
+    EXPECT_NEAR(Frame(), 2 + 250 * 441 / KBlock, 1);
+    // Drawing stalled for 300 ms and the sound ran out: three frames run in one tick, drawn once.
+    Pull(*Sound, int(queued()) + 441 * 30);
+    int before = Frame();
+    EXPECT_EQ(Player->Tick(300), 3);
+    EXPECT_EQ(Frame(), before + 3);
+    EXPECT_GT(queued(), size_t(2 * KBlock)) << "the sound goes on from there";
 }
 
 TEST_F(TStreamClock, WithoutASoundServerTheClockKeepsTime) {
