@@ -35,6 +35,51 @@ NATIVE(TextFormatConstruct) {
     return self;
 }
 
+// Selection: the stage's keyboard focus, and the selection of the focused text field.
+IClip* FocusedClip(TVm& vm) {
+    IClip* c = vm.Host().Focus();
+    return c && !c->IsRemoved() ? c : nullptr;
+}
+
+NATIVE(SelGetFocus) {
+    IClip* c = FocusedClip(vm);
+    return c ? TValue(vm.TargetPathOf(c, true)) : TValue::Null();
+}
+
+NATIVE(SelSetFocus) {
+    const TValue& target = TVm::Arg(a, 0);
+    IClip* c = nullptr;
+    if (target.IsString()) {
+        TObject* o = vm.ResolveTarget(vm.CurrentTarget(), vm.ToString(target));
+        c = o ? TVm::AsClip(TValue(o)) : nullptr;
+    } else {
+        c = TVm::AsClip(target);
+    }
+    if (target.IsNullish()) {
+        vm.Host().SetFocus(nullptr);
+        return false;
+    }
+    if (!c || c->IsRemoved()) return false;
+    vm.Host().SetFocus(c);
+    return true;
+}
+
+#define SELECTION_QUERY(fn, name)                                                                                     \
+    NATIVE(fn) {                                                                                                      \
+        TValue result = -1.0;                                                                                         \
+        if (IClip* c = FocusedClip(vm)) c->CallNamed(name, a, result);                                                \
+        return result;                                                                                                \
+    }
+SELECTION_QUERY(SelGetBeginIndex, "Selection.getBeginIndex")
+SELECTION_QUERY(SelGetEndIndex, "Selection.getEndIndex")
+SELECTION_QUERY(SelGetCaretIndex, "Selection.getCaretIndex")
+
+NATIVE(SelSetSelection) {
+    TValue result;
+    if (IClip* c = FocusedClip(vm)) c->CallNamed("Selection.setSelection", a, result);
+    return TValue();
+}
+
 } // namespace
 
 void InstallText(TVm& vm) {
@@ -51,6 +96,15 @@ void InstallText(TVm& vm) {
     TObject* ctor = MakeClass(vm, vm.Global, "TextField", nullptr, nullptr, tp);
     ctor->Native = [](TVm&, TObject*, std::vector<TValue>&, TObject*) { return TValue(); };
     MakeClass(vm, vm.Global, "TextFormat", TextFormatConstruct, TextFormatConstruct);
+
+    if (TObject* selection = vm.GetMember(vm.Global, "Selection").Object()) {
+        vm.DefineNative(selection, "getFocus", SelGetFocus);
+        vm.DefineNative(selection, "setFocus", SelSetFocus);
+        vm.DefineNative(selection, "getBeginIndex", SelGetBeginIndex);
+        vm.DefineNative(selection, "getEndIndex", SelGetEndIndex);
+        vm.DefineNative(selection, "getCaretIndex", SelGetCaretIndex);
+        vm.DefineNative(selection, "setSelection", SelSetSelection);
+    }
 }
 
 } // namespace sonavel::avm1

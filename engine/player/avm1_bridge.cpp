@@ -94,6 +94,7 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
     }
     a->SetObject(FVm->NewClipObject(a, proto));
     if (object.Kind() == movie::TDisplayKind::dkEditText) {
+        WireTextField(object);
         std::weak_ptr<movie::TDisplayObject> weak = object.weak_from_this();
         static_cast<movie::TEditTextObject&>(object).SetOnChanged([this, weak] {
             auto o = weak.lock();

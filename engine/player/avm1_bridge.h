@@ -147,6 +147,8 @@ public:
     bool KeyDown(int code) override;
     int LastKeyCode() override { return FLastKey; }
     int LastKeyAscii() override { return FLastAscii; }
+    avm1::IClip* Focus() override;              // in avm1_bridge_text.cpp
+    void SetFocus(avm1::IClip* clip) override;
     void StageSize(double& w, double& h) override;
     void ForEachRoot(const std::function<void(avm1::TObject*)>& fn) override;
     bool StartSound(const std::string& linkage, double offsetSeconds, int loops) override;
@@ -193,6 +195,8 @@ public:
     void SyncField(movie::TDisplayObject& field);
     // After a script set the text of a bound field.
     void FieldTextSet(movie::TDisplayObject& field);
+    // A new text field's link clicks: asfunction calls, web addresses through the URL opener.
+    void WireTextField(movie::TDisplayObject& field);
 private:
     avm1::TObject* VariableOwner(movie::TDisplayObject& field, std::string& name);
     std::vector<TBundle> FPending;

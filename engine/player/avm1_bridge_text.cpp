@@ -261,12 +261,75 @@ bool TClipAdapter::CallNamed(std::string_view name, std::vector<TValue>& a, TVal
         if (a.size() >= 3) m.ReplaceText(index(0, 0), index(1, len), vm.ToString(a[2]));
     } else if (name == "removeTextField") {
         Remove();
+    } else if (name == "Selection.getBeginIndex") {
+        result = double(m.SelectionBegin());
+    } else if (name == "Selection.getEndIndex") {
+        result = double(m.SelectionEnd());
+    } else if (name == "Selection.getCaretIndex") {
+        result = double(m.Caret());
+    } else if (name == "Selection.setSelection") {
+        size_t begin = index(0, 0);
+        m.SetSelection(begin, std::max(begin, index(1, begin)));
     } else if (name == "getDepth") {
         result = double(Depth());
     } else {
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- links and focus
+
+void TAvm1Bridge::WireTextField(movie::TDisplayObject& object) {
+    auto* field = Field(&object);
+    if (!field) return;
+    std::weak_ptr<movie::TDisplayObject> weak = object.weak_from_this();
+    field->SetOnLink([this, weak](const std::string& url, const std::string& target) {
+        auto o = weak.lock();
+        if (!o || o->Removed()) return;
+        std::string scheme = url.substr(0, 11);
+        for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (scheme != "asfunction:") {
+            GetUrl(url, target); // refuses anything but web addresses
+            return;
+        }
+        // "asfunction:path.to.fn,argument": the function is looked up from the field's
+        // timeline; everything after the first comma is one string argument.
+        std::string spec = url.substr(11);
+        size_t comma = spec.find(',');
+        std::string path = spec.substr(0, comma);
+        std::vector<TValue> args;
+        if (comma != std::string::npos) args.push_back(TValue(spec.substr(comma + 1)));
+        movie::TDisplayObject* parent = o->Parent();
+        avm1::TObject* base = parent ? Adapter(*parent)->Object() : nullptr;
+        if (!base || path.empty()) return;
+        avm1::TVm& vm = *FVm;
+        size_t dot = path.find_last_of("./:");
+        avm1::TObject* owner = base;
+        std::string name = path;
+        if (dot != std::string::npos) {
+            owner = vm.ResolveTarget(base, path.substr(0, dot));
+            name = path.substr(dot + 1);
+        }
+        if (!owner) return;
+        TValue fn = vm.GetMember(owner, name);
+        if (!fn.IsObject() && dot == std::string::npos) {
+            owner = vm.Global;
+            fn = vm.GetMember(owner, name);
+        }
+        if (fn.IsObject()) vm.CallFunctionFromHost(fn, TValue(owner), std::move(args));
+    });
+}
+
+avm1::IClip* TAvm1Bridge::Focus() {
+    movie::TDisplayObject* f = FStage.Focus();
+    return f && !f->Removed() ? Adapter(*f) : nullptr;
+}
+
+void TAvm1Bridge::SetFocus(avm1::IClip* clip) {
+    movie::TDisplayObject* o = clip ? static_cast<TClipAdapter*>(clip)->Get() : nullptr;
+    if (auto* f = Field(o)) f->SetFocused(true);
+    else FStage.SetFocus(o);
 }
 
 avm1::IClip* TClipAdapter::CreateTextField(const std::string& name, int32_t depth, double x, double y, double w, double h) {
