@@ -377,7 +377,7 @@ void TVm::RunBlock(TCode code, size_t start, size_t length, TObject* target, int
     if (!code) return;
     bool outer = !FInBlock;
     if (outer) {
-        FBlockStart = std::chrono::steady_clock::now();
+        if (!FFrameBudget) FBlockStart = std::chrono::steady_clock::now();
         FInBlock = true;
         FUnwind = TUnwind::uwNone;
     }
@@ -422,7 +422,7 @@ TValue TVm::CallFromHost(const TValue& obj, std::string_view name, std::vector<T
 TValue TVm::CallFunctionFromHost(const TValue& fn, const TValue& thisValue, std::vector<TValue> args) {
     bool outer = !FInBlock;
     if (outer) {
-        FBlockStart = std::chrono::steady_clock::now();
+        if (!FFrameBudget) FBlockStart = std::chrono::steady_clock::now();
         FInBlock = true;
         FUnwind = TUnwind::uwNone;
     }

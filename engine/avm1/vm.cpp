@@ -89,7 +89,9 @@ void TVm::InstallBuiltins() {
     InstallLoading(*this);
     InstallBitmapData(*this);
     InstallSharedObject(*this);
+    InstallFilters(*this);
     InstallSharedObject(*this);
+    InstallFilters(*this);
     InstallSound(*this);
 }
 

@@ -236,7 +236,9 @@ void InstallXml(TVm& vm);       // XML, XMLNode
 void InstallLoading(TVm& vm);   // LoadVars, MovieClipLoader
 void InstallBitmapData(TVm& vm); // flash.display.BitmapData
 void InstallSharedObject(TVm& vm);
+void InstallFilters(TVm& vm);   // flash.filters
 void InstallSharedObject(TVm& vm);
+void InstallFilters(TVm& vm);   // flash.filters
 void InstallSound(TVm& vm);
 
 } // namespace sonavel::avm1

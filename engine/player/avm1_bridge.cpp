@@ -495,6 +495,7 @@ void TAvm1Bridge::SyncPointer() {
 void TAvm1Bridge::FrameStarting(double elapsedMs) {
     FAdvancing = true;
     FTimeMs += elapsedMs > 0 ? elapsedMs : 1000.0 / std::max(1.0, FStage.Movie().FrameRate());
+    FVm->StartFrameBudget();
     FVm->RunTimers(FTimeMs);
 }
 
