@@ -172,6 +172,13 @@ public:
     int CallDepth() const { return FDepth; }
     // Runs when a limit was hit, so a caller loop can stop early.
     bool CheckTime();
+    // Starts a frame's script time: from now until the next call, every block, handler and timer
+    // shares one time limit, so that a frame of a thousand endless loops still ends. Without it
+    // each block has a limit of its own. Player thread; does not block.
+    void StartFrameBudget() {
+        FBlockStart = std::chrono::steady_clock::now();
+        FFrameBudget = true;
+    }
 
     // Helper for built-ins: the n-th argument or undefined.
     static const TValue& Arg(const std::vector<TValue>& args, size_t i);
@@ -212,6 +219,7 @@ private:
     int FDepth = 0;
     std::chrono::steady_clock::time_point FBlockStart;
     bool FInBlock = false;
+    bool FFrameBudget = false; // FBlockStart is the frame's start
     uint32_t FTimeCheck = 0;
     TFrameState* FFrame = nullptr;
     std::vector<TTimer> FTimers;
@@ -235,8 +243,6 @@ void InstallText(TVm& vm);      // TextField, TextFormat
 void InstallXml(TVm& vm);       // XML, XMLNode
 void InstallLoading(TVm& vm);   // LoadVars, MovieClipLoader
 void InstallBitmapData(TVm& vm); // flash.display.BitmapData
-void InstallSharedObject(TVm& vm);
-void InstallFilters(TVm& vm);   // flash.filters
 void InstallSharedObject(TVm& vm);
 void InstallFilters(TVm& vm);   // flash.filters
 void InstallSound(TVm& vm);
