@@ -90,8 +90,6 @@ void TVm::InstallBuiltins() {
     InstallBitmapData(*this);
     InstallSharedObject(*this);
     InstallFilters(*this);
-    InstallSharedObject(*this);
-    InstallFilters(*this);
     InstallSound(*this);
 }
 
