@@ -70,6 +70,7 @@ audio::TMixer::TChannelMix MixOf(const TSoundTransform& t) {
 } // namespace
 
 void TSoundPlayer::ApplyTransforms() {
+    FSystem.Mixer().ResetTransforms(); // the owners of before are gone
     for (const auto& [id, t] : FTransforms) {
         if (id == 0) FSystem.Mixer().SetGlobalTransform(MixOf(t));
         else FSystem.Mixer().SetOwnerTransform(OwnerOf(id), MixOf(t));
