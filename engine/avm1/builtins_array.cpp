@@ -85,9 +85,15 @@ NATIVE(ArrayShift) {
 NATIVE(ArrayUnshift) {
     if (!self) return TValue();
     std::vector<TValue> items = Elements(vm, self);
-    items.insert(items.begin(), a.begin(), a.end());
-    Store(vm, self, items);
-    return double(items.size());
+    // The old elements move up from the top down, then the new ones go in front (this is the
+    // order a for-in loop sees afterwards).
+    uint32_t old = uint32_t(items.size());
+    for (uint32_t i = 0; i < old; ++i) self->DeleteOwn(Idx(i));
+    uint32_t n = uint32_t(a.size());
+    for (uint32_t i = old; i-- > 0;) vm.SetMember(self, Idx(i + n), items[i]);
+    for (uint32_t i = 0; i < n; ++i) vm.SetMember(self, Idx(i), a[i]);
+    SetLength(vm, self, old + n);
+    return double(old + n);
 }
 
 int64_t RelIndex(double d, int64_t len) {

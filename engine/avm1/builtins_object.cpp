@@ -203,6 +203,7 @@ NATIVE(BroadcastAddListener) {
     TObject* list = vm.GetMember(self, "_listeners").Object();
     if (!list) return true;
     const TValue& l = TVm::Arg(a, 0);
+    if (l.IsUndefined()) return true;
     uint32_t n = uint32_t(std::max(0.0, vm.ToNumber(vm.GetMember(list, "length"))));
     for (uint32_t i = 0; i < n; ++i) {
         TValue e = vm.GetMember(list, std::to_string(i));
