@@ -41,8 +41,23 @@ void TPulseAudioOutput::OnStreamState(pa_stream* stream, void* self) {
 
 void TPulseAudioOutput::OnWrite(pa_stream*, size_t bytes, void* self) { static_cast<TPulseAudioOutput*>(self)->Write(bytes); }
 
+namespace {
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+bool TPulseAudioOutput::Flowing() const {
+    if (!IsOpen()) return false;
+    int64_t last = FLastWriteMs.load();
+    // The server asks every 10 ms or so while it plays; before its first request, trust it.
+    return last == 0 || NowMs() - last < 500;
+}
+
 // Loop thread: the server asks for `bytes` more.
 void TPulseAudioOutput::Write(size_t bytes) {
+    FLastWriteMs = NowMs();
     while (bytes >= KFrameBytes) {
         void* data = nullptr;
         size_t size = bytes;
@@ -130,4 +145,5 @@ void TPulseAudioOutput::Close() {
         FLoop = nullptr;
     }
     FLatencyFrames = 0;
+    FLastWriteMs = 0;
 }

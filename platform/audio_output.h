@@ -26,6 +26,8 @@ public:
     // False once the server has gone away. Any thread.
     bool IsOpen() const override;
     uint32_t LatencyFrames() const override { return FLatencyFrames.load(); }
+    // Open, and the server asked for sound within the last half second. Any thread.
+    bool Flowing() const override;
 
 private:
     static void OnContextState(pa_context* context, void* self);
@@ -39,4 +41,5 @@ private:
     sonavel::audio::TMixer* FMixer = nullptr;
     std::atomic<bool> FFailed{false};
     std::atomic<uint32_t> FLatencyFrames{0};
+    std::atomic<int64_t> FLastWriteMs{0}; // steady clock; 0: nothing asked for yet
 };

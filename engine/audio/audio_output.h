@@ -22,6 +22,9 @@ public:
     virtual bool IsOpen() const = 0;
     // Frames already taken from the mixer that the listener has not heard yet. Any thread.
     virtual uint32_t LatencyFrames() const = 0;
+    // Open and taking sound from the mixer as time passes (a server that has stopped answering
+    // takes none; the timeline then keeps time by the clock). Any thread.
+    virtual bool Flowing() const { return IsOpen(); }
 };
 
 // No device: nothing is ever heard, and the timeline keeps time by the clock.

@@ -132,7 +132,8 @@ void TSoundSystem::StopOwner(TSoundOwner owner) {
 }
 
 std::optional<double> TSoundSystem::LeadingStreamDrift() const {
-    if (!FLeading || !Audible()) return std::nullopt;
+    // A server that takes no sound must not hold the timeline still.
+    if (!FLeading || !Flowing()) return std::nullopt;
     auto it = FStreams.find(FLeading);
     if (it == FStreams.end() || !FMixer.StreamOpen(FLeading)) return std::nullopt;
     const TStreamState& s = it->second;

@@ -36,6 +36,8 @@ public:
     // Opens the output if that has not failed for this movie; true when sound is heard.
     bool EnsureOutput();
     bool Audible() const { return FOutput && FOutput->IsOpen(); }
+    // Audible and the listener is taking sound now.
+    bool Flowing() const { return FOutput && FOutput->Flowing(); }
 
     // Starts an event sound; `key` identifies the sound (its character) for decoding once and
     // for sync stop / no-multiple. Nothing plays (0) when nothing can be heard or the codec is not

@@ -74,6 +74,22 @@ TEST(SoundSystem, AnOddSamplesPerFrameCannotHoldAFramesSoundBack) {
     EXPECT_EQ(system.FrameSoundDelay(true), 3u * 3675u) << "at most a frame beyond what is queued";
 }
 
+TEST(SoundSystem, AServerThatTakesNoSoundDoesNotHoldTheTimeline) {
+    class TStalledOutput final : public audio::TAudioOutput {
+    public:
+        bool Open(TMixer&) override { return true; }
+        void Close() override {}
+        bool IsOpen() const override { return true; }
+        bool Flowing() const override { return false; }
+        uint32_t LatencyFrames() const override { return 0; }
+    } output;
+    TSoundSystem system(&output);
+    uint32_t stream = system.StreamBegin(1, PcmHead(3675), 12, true);
+    ASSERT_NE(stream, 0u) << "sound still goes to the server";
+    system.StreamBlock(stream, PcmBlock(3675));
+    EXPECT_FALSE(system.LeadingStreamDrift()) << "the clock keeps time";
+}
+
 TEST(SoundSystem, NothingPlaysWithoutAnOutputAndTheClockKeepsTime) {
     TSoundSystem silent(nullptr);
     EXPECT_EQ(silent.StreamBegin(1, PcmHead(3675), 12, true), 0u);
