@@ -45,6 +45,25 @@ struct TPayloadReader {
     bool AtEnd() const { return I >= N; }
 };
 
+// Strings of SWF 5 and older files are in the author's code page; text that is not UTF-8 is
+// read as Windows Latin-1.
+std::string FileString(std::string s, int version) {
+    if (version >= 6) return s;
+    size_t i = 0;
+    bool utf8 = true;
+    while (i < s.size() && utf8) {
+        unsigned char c = (unsigned char)s[i];
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (!len || i + len > s.size()) utf8 = false;
+        for (size_t k = 1; utf8 && k < len; ++k) utf8 = ((unsigned char)s[i + k] & 0xC0) == 0x80;
+        i += len ? len : 1;
+    }
+    if (utf8) return s;
+    std::string out;
+    for (unsigned char c : s) out += CodePointToUtf8(c);
+    return out;
+}
+
 bool NameIs(std::string_view a, const char* b, bool caseSensitive) {
     size_t n = std::strlen(b);
     if (a.size() != n) return false;
@@ -818,7 +837,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             while (!r.AtEnd()) {
                 uint8_t type = r.U8();
                 switch (type) {
-                case 0: Push(r.Str()); break;
+                case 0: Push(FileString(r.Str(), v)); break;
                 case 1: {
                     uint32_t bits = r.U32();
                     float fl;
@@ -919,7 +938,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             TPayloadReader r{p, payloadLen};
             uint16_t count = r.U16();
             auto pool = std::make_shared<std::vector<std::string>>();
-            for (uint16_t i = 0; i < count && !r.AtEnd(); ++i) pool->push_back(r.Str());
+            for (uint16_t i = 0; i < count && !r.AtEnd(); ++i) pool->push_back(FileString(r.Str(), v));
             f.Pool = pool;
             break;
         }
