@@ -7,6 +7,7 @@
 #include "engine/movie/edit_text_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
+#include "engine/avm1/builtins.h"
 #include "engine/player/avm1_bridge.h"
 
 namespace sonavel::player {
@@ -101,6 +102,12 @@ text::TTextFormat FormatFrom(avm1::TVm& vm, avm1::TObject* o) {
     flag("bullet", f.Bullet);
     num("letterSpacing", f.LetterSpacing);
     flag("kerning", f.Kerning);
+    if (avm1::TObject* stops = get("tabStops").Object()) {
+        std::vector<double> list;
+        uint32_t n = std::min<uint32_t>(avm1::LengthOf(vm, stops), 1024);
+        for (uint32_t i = 0; i < n; ++i) list.push_back(vm.ToNumber(vm.GetMember(stops, std::to_string(i))) * 20);
+        f.TabStops = std::move(list);
+    }
     return f;
 }
 
@@ -238,7 +245,8 @@ bool TClipAdapter::CallNamed(std::string_view name, std::vector<TValue>& a, TVal
     };
     if (name == "getTextFormat") {
         size_t begin = index(0, 0), end = a.size() >= 2 ? index(1, len) : (a.empty() ? len : std::min(begin + 1, len));
-        result = FormatObject(vm, m.GetTextFormat(begin, end));
+        // An empty range has no format to report: every property is null.
+        result = FormatObject(vm, begin >= end ? text::TTextFormat{} : m.GetTextFormat(begin, end));
     } else if (name == "setTextFormat") {
         if (a.empty()) return true;
         avm1::TObject* fo = a.back().Object();
