@@ -4,6 +4,7 @@
 
 #include "engine/avm1/builtins_filters.h"
 
+#include <array>
 #include <cmath>
 
 namespace sonavel::avm1 {
@@ -55,8 +56,10 @@ struct TFilter : TNativeData {
     uint8_t Alpha = 255, HighlightAlpha = 255, ShadowAlpha = 255;
     bool Inner = false, Knockout = false, HideObject = false;
     std::string Type = "inner";
-    std::vector<uint32_t> Colors;
-    std::vector<uint8_t> Alphas, Ratios;
+    // Gradient entries: the first GradientCount of fixed stores that keep what lies past the end.
+    std::array<uint32_t, 16> Colors{};
+    std::array<uint8_t, 16> Alphas{}, Ratios{};
+    size_t GradientCount = 0;
     std::vector<double> Matrix;
     int MatrixX = 0, MatrixY = 0;
     double Divisor = 1, Bias = 0;
@@ -124,28 +127,25 @@ void Fit(std::vector<double>& m, size_t n) {
     if (m.size() < n) m.resize(n, 0.0);
 }
 
-// Gradient arrays share one length, set by colors; alphas and ratios fill the entries they reach.
+// Gradient arrays share one length, set by colors (and shortened by fewer ratios); alphas and
+// ratios overwrite the entries within it. Entries past the length keep their old values, so a
+// longer colors list brings them back, as in Flash Player.
 void SetGradient(TVm& vm, TFilter& f, TProp p, const TValue& v) {
     if (v.IsNullish()) return;
     std::vector<double> n = NumbersOf(vm, v, 16);
     if (p == fpColors) {
-        f.Colors.clear();
-        for (double c : n) f.Colors.push_back(ToUint32(c) & 0xFFFFFF);
-        f.Alphas.resize(f.Colors.size(), 0);
-        f.Ratios.resize(f.Colors.size(), 0);
+        for (size_t i = 0; i < n.size(); ++i) f.Colors[i] = ToUint32(n[i]) & 0xFFFFFF;
+        f.GradientCount = n.size();
         return;
     }
-    size_t count = std::min(n.size(), f.Colors.size());
-    if (p == fpRatios && n.size() < f.Colors.size()) {
-        // Fewer ratios than colours shortens the gradient.
-        f.Colors.resize(n.size());
-        f.Alphas.resize(n.size());
-        f.Ratios.resize(n.size());
-        count = n.size();
+    if (p == fpRatios) {
+        f.GradientCount = std::min(f.GradientCount, n.size());
+        for (size_t i = 0; i < f.GradientCount; ++i) f.Ratios[i] = uint8_t(Clamp(n[i], 0, 255));
+        return;
     }
-    for (size_t i = 0; i < count; ++i) {
-        if (p == fpAlphas) f.Alphas[i] = uint8_t(std::lround(Clamp(n[i], 0, 1) * 255));
-        else f.Ratios[i] = uint8_t(Clamp(n[i], 0, 255));
+    for (size_t i = 0; i < f.GradientCount; ++i) {
+        double a = i < n.size() ? n[i] : NAN;
+        f.Alphas[i] = a != a ? 255 : uint8_t(std::lround(std::clamp(a, 0.0, 1.0) * 255));
     }
 }
 
@@ -167,13 +167,14 @@ TValue Get(TVm& vm, TFilter& f, TProp p) {
     case fpBlurX: return f.BlurX;
     case fpBlurY: return f.BlurY;
     case fpType: return f.Type;
-    case fpColors: return ArrayOf(vm, std::vector<double>(f.Colors.begin(), f.Colors.end()));
-    case fpAlphas: {
+    case fpColors:
+    case fpAlphas:
+    case fpRatios: {
         std::vector<double> v;
-        for (uint8_t a : f.Alphas) v.push_back(a / 255.0);
+        for (size_t i = 0; i < f.GradientCount; ++i)
+            v.push_back(p == fpColors ? double(f.Colors[i]) : p == fpAlphas ? f.Alphas[i] / 255.0 : double(f.Ratios[i]));
         return ArrayOf(vm, v);
     }
-    case fpRatios: return ArrayOf(vm, std::vector<double>(f.Ratios.begin(), f.Ratios.end()));
     case fpMatrix: return ArrayOf(vm, f.Matrix);
     case fpMatrixX: return double(f.MatrixX);
     case fpMatrixY: return double(f.MatrixY);
@@ -392,6 +393,26 @@ TFilterKind KindOf(swf::TFilterId id) {
 uint32_t RgbOf(const TRgba& c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; }
 TRgba RgbaOf(uint32_t rgb, uint8_t a) { return TRgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), a}; }
 
+NATIVE(ClipFiltersGet) {
+    IClip* c = self ? self->Clip : nullptr;
+    if (!c) return TValue();
+    std::vector<TValue> items;
+    for (const auto& f : c->Filters()) items.push_back(FilterToObject(vm, f));
+    return vm.NewArray(items);
+}
+NATIVE(ClipFiltersSet) {
+    IClip* c = self ? self->Clip : nullptr;
+    TObject* list = TVm::Arg(a, 0).Object();
+    if (!c || !list) return TValue();
+    std::vector<swf::TFilterData> filters;
+    for (uint32_t i = 0, n = std::min<uint32_t>(LengthOf(vm, list), 64); i < n; ++i) {
+        swf::TFilterData d;
+        if (ObjectToFilter(ElementOf(vm, list, i).Object(), d)) filters.push_back(std::move(d));
+    }
+    c->SetFilters(filters);
+    return TValue();
+}
+
 } // namespace
 
 TObject* FilterToObject(TVm& vm, const swf::TFilterData& d) {
@@ -408,9 +429,10 @@ TObject* FilterToObject(TVm& vm, const swf::TFilterData& d) {
     if (f->Kind == fkBevel || f->Kind == fkGradientBevel || f->Kind == fkGradientGlow)
         f->Type = d.OnTop ? "full" : d.Inner ? "inner" : "outer";
     for (const auto& s : d.Gradient) {
-        f->Colors.push_back(RgbOf(s.Color));
-        f->Alphas.push_back(s.Color.A);
-        f->Ratios.push_back(s.Ratio);
+        if (f->GradientCount >= 16) break;
+        f->Colors[f->GradientCount] = RgbOf(s.Color);
+        f->Alphas[f->GradientCount] = s.Color.A;
+        f->Ratios[f->GradientCount++] = s.Ratio;
     }
     if (f->Kind == fkConvolution) {
         f->MatrixX = d.MatrixX, f->MatrixY = d.MatrixY;
@@ -453,10 +475,10 @@ bool ObjectToFilter(TObject* o, swf::TFilterData& d) {
         d.Color = RgbaOf(f->ShadowColor, f->ShadowAlpha);
         d.HighlightColor = RgbaOf(f->HighlightColor, f->HighlightAlpha);
     }
-    for (size_t i = 0; i < f->Colors.size(); ++i) {
+    for (size_t i = 0; i < f->GradientCount; ++i) {
         swf::TGradientStop s{};
-        s.Ratio = i < f->Ratios.size() ? f->Ratios[i] : 0;
-        s.Color = RgbaOf(f->Colors[i], i < f->Alphas.size() ? f->Alphas[i] : 0);
+        s.Ratio = f->Ratios[i];
+        s.Color = RgbaOf(f->Colors[i], f->Alphas[i]);
         d.Gradient.push_back(s);
     }
     if (f->Kind == fkConvolution) {
@@ -485,11 +507,9 @@ void InstallFilters(TVm& vm) {
         TObject* ctor = MakeClass(vm, pkg, kClassNames[k], kCtors[k], kCtors[k], proto);
         TObject* p = vm.GetMember(ctor, "prototype").Object();
         if (k == fkBitmap) baseProto = p;
-        // Defined last first: enumeration shows the newest first, and Flash lists clone last.
-        TObject* clone = vm.NewFunction(FilterClone);
-        p->SetOwn("clone", clone, 0);
+        // Enumeration lists inherited properties in the order they were made, clone last as in Flash.
         const auto& props = kProps[k];
-        for (auto it = props.rbegin(); it != props.rend(); ++it) {
+        for (auto it = props.begin(); it != props.end(); ++it) {
             TProperty& prop = p->SetOwn(kPropNames[*it], TValue(), 0);
             prop.Virtual = true;
             prop.Getter = vm.NewFunction(FilterGetter);
@@ -497,6 +517,16 @@ void InstallFilters(TVm& vm) {
             prop.Setter = vm.NewFunction(FilterSetter);
             prop.Setter->Primitive = double(*it);
         }
+        p->SetOwn("clone", vm.NewFunction(FilterClone), 0);
+    }
+    // Display objects show their filters from SWF 8 on.
+    if (vm.Version() < 8) return;
+    for (TObject* proto : {vm.MovieClipProto, vm.ButtonProto, vm.TextFieldProto}) {
+        if (!proto) continue;
+        TProperty& prop = proto->SetOwn("filters", TValue(), pfDontEnum);
+        prop.Virtual = true;
+        prop.Getter = vm.NewFunction(ClipFiltersGet);
+        prop.Setter = vm.NewFunction(ClipFiltersSet);
     }
 }
 

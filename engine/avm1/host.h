@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/avm1/value.h"
+#include "engine/swf/filter_list.h"
 
 namespace sonavel::avm1 {
 
@@ -114,6 +115,9 @@ public:
     // 2x3 matrix in pixels: a b c d tx ty.
     virtual void GetMatrix(double* /*m6*/) {}
     virtual void SetMatrix(const double* /*m6*/) {}
+    // Filters (MovieClip.filters) as the file's filter records; angles in radians, blurs in pixels.
+    virtual std::vector<swf::TFilterData> Filters() { return {}; }
+    virtual void SetFilters(const std::vector<swf::TFilterData>& /*filters*/) {}
 
     // Loading into this clip (the host checks the address).
     virtual void LoadMovie(const std::string& /*url*/) {}

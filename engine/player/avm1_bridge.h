@@ -82,6 +82,8 @@ public:
     void SetColorTransform(const double* mult4, const double* add4) override;
     void GetMatrix(double* m6) override;
     void SetMatrix(const double* m6) override;
+    std::vector<swf::TFilterData> Filters() override;           // avm1_bridge_filters.cpp
+    void SetFilters(const std::vector<swf::TFilterData>& filters) override;
     void LoadMovie(const std::string& url) override;
     void UnloadMovie() override;
     void LoadVariables(const std::string& url) override;

@@ -38,7 +38,7 @@ bool ApproximatelyEqual(const std::string& a, const std::string& e, const TTomlV
         try {
             std::regex re(p.String);
             std::smatch ma, me;
-            if (!std::regex_match(a, ma, re) || !std::regex_match(e, me, re) || ma.size() != me.size()) continue;
+            if (!std::regex_search(a, ma, re) || !std::regex_search(e, me, re) || ma.size() != me.size()) continue;
             bool ok = true;
             for (size_t g = 1; g < ma.size() && ok; ++g) {
                 if (ParseNumber(ma[g].str(), x) && ParseNumber(me[g].str(), y)) ok = Near(x, y, approx);
