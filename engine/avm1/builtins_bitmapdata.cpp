@@ -62,6 +62,19 @@ TArea Clip(TArea r, const TBitmap& b) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Flash Player's checks on arguments: a rectangle needs all four numbers, a point both.
+bool IsRect(TVm& vm, const TValue& v) {
+    TObject* o = v.Object();
+    if (!o) return false;
+    for (const char* n : {"x", "y", "width", "height"})
+        if (vm.GetMember(o, n).IsUndefined()) return false;
+    return true;
+}
+bool IsPoint(TVm& vm, const TValue& v) {
+    TObject* o = v.Object();
+    return o && !vm.GetMember(o, "x").IsUndefined() && !vm.GetMember(o, "y").IsUndefined();
+}
+
 TObject* ProtoOf(TVm& vm, const char* pkgName, const char* name) {
     TObject* flash = vm.GetMember(vm.Global, "flash").Object();
     TObject* pkg = flash ? vm.GetMember(flash, pkgName).Object() : nullptr;
@@ -143,34 +156,34 @@ NATIVE(BmdSetPixel) {
     TBitmap* b = Live(self);
     if (!b || a.size() < 3) return -1.0;
     int x = Int(vm, a[0]), y = Int(vm, a[1]);
-    if (!b->Inside(x, y)) return TValue();
+    if (!b->Inside(x, y)) return 0.0;
     uint32_t old = Unmultiply(b->At(x, y));
     b->At(x, y) = Premultiply((old & 0xFF000000u) | (ToUint32(vm.ToNumber(a[2])) & 0xFFFFFF));
-    return TValue();
+    return 0.0;
 }
 NATIVE(BmdSetPixel32) {
     TBitmap* b = Live(self);
     if (!b || a.size() < 3) return -1.0;
     int x = Int(vm, a[0]), y = Int(vm, a[1]);
-    if (!b->Inside(x, y)) return TValue();
+    if (!b->Inside(x, y)) return 0.0;
     uint32_t c = ToUint32(vm.ToNumber(a[2]));
     if (!b->Transparent) c |= 0xFF000000u;
     b->At(x, y) = Premultiply(c);
-    return TValue();
+    return 0.0;
 }
 
 NATIVE(BmdFillRect) {
     TBitmap* b = Live(self);
     if (!b || a.size() < 2) return -1.0;
     TObject* r = a[0].Object();
-    if (!r) return TValue();
+    if (!IsRect(vm, a[0])) return -1.0;
     uint32_t c = ToUint32(vm.ToNumber(a[1]));
     if (!b->Transparent) c |= 0xFF000000u;
     c = Premultiply(c);
     TArea area = Clip(AreaOf(vm, r), *b);
     for (int y = area.Y; y < area.Y + area.H; ++y)
         for (int x = area.X; x < area.X + area.W; ++x) b->At(x, y) = c;
-    return TValue();
+    return 0.0;
 }
 
 NATIVE(BmdClone) {
@@ -249,12 +262,12 @@ NATIVE(BmdFloodFill) {
     TBitmap* b = Live(self);
     if (!b || a.size() < 3) return -1.0;
     int x0 = Int(vm, a[0]), y0 = Int(vm, a[1]);
-    if (!b->Inside(x0, y0)) return TValue();
+    if (!b->Inside(x0, y0)) return 0.0;
     uint32_t c = ToUint32(vm.ToNumber(a[2]));
     if (!b->Transparent) c |= 0xFF000000u;
     c = Premultiply(c);
     uint32_t from = b->At(x0, y0);
-    if (from == c) return TValue();
+    if (from == c) return 0.0;
     std::deque<std::pair<int, int>> work{{x0, y0}};
     while (!work.empty()) {
         auto [x, y] = work.front();
@@ -266,14 +279,19 @@ NATIVE(BmdFloodFill) {
         work.emplace_back(x, y + 1);
         work.emplace_back(x, y - 1);
     }
-    return TValue();
+    return 1.0;
 }
 
 NATIVE(BmdColorTransform) {
     TBitmap* b = Live(self);
-    TObject* r = TVm::Arg(a, 0).Object();
-    TObject* ct = TVm::Arg(a, 1).Object();
-    if (!b || !r || !ct) return -1.0;
+    if (!b || a.size() < 2) return -1.0;
+    TObject* r = a[0].Object();
+    TObject* ct = a[1].Object();
+    if (!IsRect(vm, a[0])) return -2.0;
+    TObject* flash = vm.GetMember(vm.Global, "flash").Object();
+    TObject* geom = flash ? vm.GetMember(flash, "geom").Object() : nullptr;
+    TObject* ctClass = geom ? vm.GetMember(geom, "ColorTransform").Object() : nullptr;
+    if (!ct || !ctClass || !vm.InstanceOf(ct, ctClass)) return -3.0;
     const char* names[] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
                            "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
     double m[8];
@@ -291,7 +309,7 @@ NATIVE(BmdColorTransform) {
             if (!b->Transparent) out[3] = 255;
             b->At(x, y) = Premultiply(out[3] << 24 | out[0] << 16 | out[1] << 8 | out[2]);
         }
-    return TValue();
+    return -1.0;
 }
 
 NATIVE(BmdGetColorBoundsRect) {
@@ -338,10 +356,14 @@ NATIVE(BmdCopyChannel) {
     TBitmap* s = BitmapOf(TVm::Arg(a, 0));
     TObject* srcRect = TVm::Arg(a, 1).Object();
     TObject* destPoint = TVm::Arg(a, 2).Object();
-    if (!d || !s || s->Disposed || !srcRect || !destPoint || a.size() < 5) return -1.0;
+    if (!d || a.size() < 5) return -1.0;
+    if (!s) return -2.0;
+    if (s->Disposed) return -3.0;
+    if (!IsRect(vm, a[1])) return -4.0;
+    if (!IsPoint(vm, a[2])) return -5.0;
     int ss = ChannelShift(ToUint32(vm.ToNumber(a[3]))), ds = ChannelShift(ToUint32(vm.ToNumber(a[4])));
-    if (ss < 0 || ds < 0) return TValue();
-    if (ds == 24 && !d->Transparent) return TValue();
+    if (ss < 0 || ds < 0) return -1.0;
+    if (ds == 24 && !d->Transparent) return -1.0;
     TArea r = AreaOf(vm, srcRect);
     int dx = Int(vm, vm.GetMember(destPoint, "x")), dy = Int(vm, vm.GetMember(destPoint, "y"));
     std::vector<uint32_t> src = s->Px;
@@ -359,7 +381,7 @@ NATIVE(BmdCopyChannel) {
             d->At(tx, ty) = Premultiply(dp);
         }
     }
-    return TValue();
+    return -1.0;
 }
 
 NATIVE(BmdMerge) {
@@ -367,7 +389,11 @@ NATIVE(BmdMerge) {
     TBitmap* s = BitmapOf(TVm::Arg(a, 0));
     TObject* srcRect = TVm::Arg(a, 1).Object();
     TObject* destPoint = TVm::Arg(a, 2).Object();
-    if (!d || !s || s->Disposed || !srcRect || !destPoint || a.size() < 7) return -1.0;
+    if (!d || a.size() < 7) return -1.0;
+    if (!s) return -2.0;
+    if (s->Disposed) return -3.0;
+    if (!IsRect(vm, a[1])) return -4.0;
+    if (!IsPoint(vm, a[2])) return -5.0;
     uint32_t mul[4] = {ToUint32(vm.ToNumber(a[3])), ToUint32(vm.ToNumber(a[4])), ToUint32(vm.ToNumber(a[5])),
                        ToUint32(vm.ToNumber(a[6]))};
     TArea r = AreaOf(vm, srcRect);
@@ -392,7 +418,7 @@ NATIVE(BmdMerge) {
             d->At(tx, ty) = Premultiply(out);
         }
     }
-    return TValue();
+    return -1.0;
 }
 
 bool ThresholdTest(const std::string& op, uint32_t v, uint32_t t) {
@@ -473,15 +499,17 @@ NATIVE(BmdCompare) {
 NATIVE(BmdHitTest) {
     TBitmap* b = Live(self);
     if (!b) return -1.0;
-    TObject* firstPoint = TVm::Arg(a, 0).Object();
-    if (!firstPoint || a.size() < 3) return -1.0;
+    if (a.size() < 3) return -1.0;
+    TObject* firstPoint = a[0].Object();
+    if (!IsPoint(vm, a[0])) return -2.0;
     int fx = Int(vm, vm.GetMember(firstPoint, "x")), fy = Int(vm, vm.GetMember(firstPoint, "y"));
     uint32_t threshold = ToUint32(vm.ToNumber(a[1])) & 0xff;
     TObject* second = a[2].Object();
     if (!second) return false;
     auto opaque = [&](int x, int y) { return b->Inside(x, y) && (b->At(x, y) >> 24) >= threshold; };
     if (TBitmap* o = BitmapOf(second)) {
-        if (o->Disposed) return false;
+        if (o->Disposed) return -3.0;
+        if (!IsPoint(vm, TVm::Arg(a, 3))) return -4.0;
         TObject* sp = TVm::Arg(a, 3).Object();
         int sx = sp ? Int(vm, vm.GetMember(sp, "x")) : 0, sy = sp ? Int(vm, vm.GetMember(sp, "y")) : 0;
         uint32_t t2 = a.size() > 4 ? ToUint32(vm.ToNumber(a[4])) & 0xff : 1;
