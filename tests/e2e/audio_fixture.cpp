@@ -2,7 +2,8 @@
 //   audio_fixture <out.swf> <stream.mp3> <event.raw> [frames-with-stream [frames]]
 // An MP3 stream sound (the frames of `stream.mp3`, 44.1 kHz, spread over the first 60 frames as
 // a stream is) and, at frame 30, an event sound made of `event.raw` (44.1 kHz stereo s16le).
-// The movie runs at 12 frames per second for 84 frames and then stops, so nothing repeats.
+// The movie runs at 12 frames per second for 84 frames and then stops, so nothing repeats; its
+// rectangle moves 2 pixels to the right each frame, so a screenshot tells how far it has got.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -103,6 +104,13 @@ int main(int argc, char** argv) {
             block[2] = uint8_t(uint16_t(seek));
             block[3] = uint8_t(uint16_t(seek) >> 8);
             swf.Add(SoundStreamBlock(block));
+        }
+        if (frame > 1) {
+            TPlace move;
+            move.Depth = 1;
+            move.Move = true;
+            move.Matrix = TSwfMatrix::Translate(Px(2 * (frame - 1)), 0);
+            swf.Add(PlaceObject2(move));
         }
         if (frame == 30) swf.Add(StartSound(soundId));
         if (frame == totalFrames) swf.Add(DoAction(TActionWriter().Stop()));
