@@ -397,6 +397,8 @@ void TVm::RunBlock(TCode code, size_t start, size_t length, TObject* target, int
     bool outer = !FInBlock;
     if (outer) {
         if (!FFrameBudget) FBlockStart = std::chrono::steady_clock::now();
+        else if (FrameTimeUsedUp()) return; // the frame's script time is spent: no further blocks
+        if (FOverMemory) return;
         FInBlock = true;
         FUnwind = TUnwind::uwNone;
     }
@@ -440,6 +442,7 @@ TValue TVm::CallFromHost(const TValue& obj, std::string_view name, std::vector<T
 
 TValue TVm::CallFunctionFromHost(const TValue& fn, const TValue& thisValue, std::vector<TValue> args) {
     bool outer = !FInBlock;
+    if (outer && FOverMemory) return TValue();
     if (outer) {
         if (!FFrameBudget) FBlockStart = std::chrono::steady_clock::now();
         FInBlock = true;
@@ -1194,6 +1197,18 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             // A plain call runs with the timeline as this (global functions like
             // createEmptyMovieClip("a", 1) act on it).
             TValue thisValue = f.Target ? TValue(f.Target) : TValue();
+            if (size_t sep = name.find_last_of(":."); sep != std::string::npos && sep > 0) {
+                // A function named by a path runs on the object the path leads to.
+                if (TObject* owner = ResolvePath(f, name.substr(0, sep))) thisValue = owner;
+            } else if (name.find_first_of(":./") == std::string::npos) {
+                // A function found on a with-object runs with that object as this.
+                for (size_t i = f.Scope.size(); i-- > 0;) {
+                    TObject* o = f.Scope[i].Object;
+                    if (!o || !FVm.HasProperty(o, name)) continue;
+                    if (f.Scope[i].IsWith) thisValue = o;
+                    break;
+                }
+            }
             if (TObject* fo = fn.Object(); fo && fo->Class() == TObjectClass::ocSuper) {
                 // super(...): the super prototype's constructor with the current this.
                 TObject* proto = fo->SuperProto;
@@ -1273,7 +1288,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 f.Pc = bodyEnd;
                 break;
             }
-            f.Scope.push_back({o, false});
+            f.Scope.push_back({o, false, true});
             size_t scopeSize = f.Scope.size();
             RunRange(f, next, bodyEnd);
             f.Scope.resize(scopeSize - 1);

@@ -24,7 +24,8 @@ using TConstantPool = std::shared_ptr<std::vector<std::string>>;
 
 struct TScopeEntry {
     TObject* Object;
-    bool IsTarget; // a timeline's scope: undeclared variables land here
+    bool IsTarget;       // a timeline's scope: undeclared variables land here
+    bool IsWith = false; // pushed by With: functions found on it are called with it as this
 };
 
 struct TScriptFunction {
@@ -175,10 +176,8 @@ public:
     // Starts a frame's script time: from now until the next call, every block, handler and timer
     // shares one time limit, so that a frame of a thousand endless loops still ends. Without it
     // each block has a limit of its own. Player thread; does not block.
-    void StartFrameBudget() {
-        FBlockStart = std::chrono::steady_clock::now();
-        FFrameBudget = true;
-    }
+    // Scripts stopped for memory stay stopped until a new frame finds the process small again.
+    void StartFrameBudget();
 
     // Helper for built-ins: the n-th argument or undefined.
     static const TValue& Arg(const std::vector<TValue>& args, size_t i);
@@ -220,6 +219,11 @@ private:
     std::chrono::steady_clock::time_point FBlockStart;
     bool FInBlock = false;
     bool FFrameBudget = false; // FBlockStart is the frame's start
+    bool FOverMemory = false;  // the memory limit was hit; no block runs until it clears
+    bool FrameTimeUsedUp() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - FBlockStart).count() >
+               FLimits.TimeoutSeconds;
+    }
     uint32_t FTimeCheck = 0;
     TFrameState* FFrame = nullptr;
     std::vector<TTimer> FTimers;
