@@ -165,12 +165,19 @@ void TVm::Abort(const std::string& why) {
     FUnwind = TUnwind::uwAbort;
 }
 
+void TVm::StartFrameBudget() {
+    FBlockStart = std::chrono::steady_clock::now();
+    FFrameBudget = true;
+    if (FOverMemory) FOverMemory = ResidentBytes() > kMaxResidentBytes;
+}
+
 bool TVm::CheckTime() {
     if (FUnwind == TUnwind::uwAbort) return false;
     if ((++FTimeCheck & 0xfff) != 0) return true;
     if (!FInBlock) return true;
     // A script filling arrays or objects without end is stopped before the machine runs out.
-    if ((FTimeCheck & 0xffff) == 0 && ResidentBytes() > kMaxResidentBytes) {
+    if ((FTimeCheck & 0x3fff) == 0 && ResidentBytes() > kMaxResidentBytes) {
+        FOverMemory = true;
         Abort("script stopped: the program's memory grew past " + std::to_string(kMaxResidentBytes >> 20) + " MB");
         return false;
     }
