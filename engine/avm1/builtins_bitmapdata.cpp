@@ -320,7 +320,8 @@ NATIVE(BmdGetColorBoundsRect) {
     int x0 = b->W, y0 = b->H, x1 = -1, y1 = -1;
     for (int y = 0; y < b->H; ++y)
         for (int x = 0; x < b->W; ++x) {
-            bool eq = (Unmultiply(b->At(x, y)) & mask) == (color & mask);
+            // Flash Player compares the stored (premultiplied) pixel.
+            bool eq = (b->At(x, y) & mask) == (color & mask);
             if (eq != find) continue;
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
@@ -360,12 +361,12 @@ NATIVE(BmdCopyChannel) {
     if (!s) return -2.0;
     if (s->Disposed) return -3.0;
     if (!IsRect(vm, a[1])) return -4.0;
-    if (!IsPoint(vm, a[2])) return -5.0;
     int ss = ChannelShift(ToUint32(vm.ToNumber(a[3]))), ds = ChannelShift(ToUint32(vm.ToNumber(a[4])));
-    if (ss < 0 || ds < 0) return -1.0;
+    // An unknown source channel copies zeros; an unknown destination changes nothing.
+    if (ds < 0) return -1.0;
     if (ds == 24 && !d->Transparent) return -1.0;
     TArea r = AreaOf(vm, srcRect);
-    int dx = Int(vm, vm.GetMember(destPoint, "x")), dy = Int(vm, vm.GetMember(destPoint, "y"));
+    int dx = destPoint ? Int(vm, vm.GetMember(destPoint, "x")) : 0, dy = destPoint ? Int(vm, vm.GetMember(destPoint, "y")) : 0;
     std::vector<uint32_t> src = s->Px;
     for (int y = 0; y < r.H; ++y) {
         int sy = r.Y + y, ty = dy + y;
@@ -375,7 +376,7 @@ NATIVE(BmdCopyChannel) {
             if (sx < 0 || sx >= s->W || tx < 0 || tx >= d->W) continue;
             uint32_t sp = Unmultiply(src[size_t(sy) * size_t(s->W) + size_t(sx)]);
             if (!s->Transparent) sp |= 0xFF000000u;
-            uint32_t v = sp >> ss & 0xff;
+            uint32_t v = ss < 0 ? 0 : sp >> ss & 0xff;
             uint32_t dp = Unmultiply(d->At(tx, ty));
             dp = (dp & ~(0xffu << ds)) | v << ds;
             d->At(tx, ty) = Premultiply(dp);
@@ -389,15 +390,18 @@ NATIVE(BmdMerge) {
     TBitmap* s = BitmapOf(TVm::Arg(a, 0));
     TObject* srcRect = TVm::Arg(a, 1).Object();
     TObject* destPoint = TVm::Arg(a, 2).Object();
-    if (!d || a.size() < 7) return -1.0;
+    if (!d || a.size() < 6) return -1.0;
     if (!s) return -2.0;
     if (s->Disposed) return -3.0;
     if (!IsRect(vm, a[1])) return -4.0;
-    if (!IsPoint(vm, a[2])) return -5.0;
-    uint32_t mul[4] = {ToUint32(vm.ToNumber(a[3])), ToUint32(vm.ToNumber(a[4])), ToUint32(vm.ToNumber(a[5])),
-                       ToUint32(vm.ToNumber(a[6]))};
+    // Multipliers run 0..256; a missing alpha multiplier takes the source's alpha whole.
+    uint32_t mul[4];
+    for (size_t i = 0; i < 4; ++i) {
+        double m = i + 3 < a.size() ? vm.ToNumber(a[i + 3]) : 256;
+        mul[i] = uint32_t(std::clamp(m != m ? 0.0 : m, 0.0, 256.0));
+    }
     TArea r = AreaOf(vm, srcRect);
-    int dx = Int(vm, vm.GetMember(destPoint, "x")), dy = Int(vm, vm.GetMember(destPoint, "y"));
+    int dx = destPoint ? Int(vm, vm.GetMember(destPoint, "x")) : 0, dy = destPoint ? Int(vm, vm.GetMember(destPoint, "y")) : 0;
     std::vector<uint32_t> src = s->Px;
     const int shifts[4] = {16, 8, 0, 24};
     for (int y = 0; y < r.H; ++y) {
@@ -410,7 +414,7 @@ NATIVE(BmdMerge) {
             uint32_t dp = Unmultiply(d->At(tx, ty));
             uint32_t out = 0;
             for (int i = 0; i < 4; ++i) {
-                uint32_t m = mul[i] & 0xff;
+                uint32_t m = mul[i];
                 uint32_t sc = sp >> shifts[i] & 0xff, dc = dp >> shifts[i] & 0xff;
                 out |= ((sc * m + dc * (256 - m)) / 256 & 0xff) << shifts[i];
             }
@@ -444,7 +448,7 @@ NATIVE(BmdThreshold) {
     bool copySource = a.size() > 7 && vm.ToBoolean(a[7]);
     if (!d->Transparent) color |= 0xFF000000u;
     TArea r = AreaOf(vm, srcRect);
-    int dx = Int(vm, vm.GetMember(destPoint, "x")), dy = Int(vm, vm.GetMember(destPoint, "y"));
+    int dx = destPoint ? Int(vm, vm.GetMember(destPoint, "x")) : 0, dy = destPoint ? Int(vm, vm.GetMember(destPoint, "y")) : 0;
     std::vector<uint32_t> src = s->Px;
     int count = 0;
     for (int y = 0; y < r.H; ++y) {
@@ -503,28 +507,29 @@ NATIVE(BmdHitTest) {
     TObject* firstPoint = a[0].Object();
     if (!IsPoint(vm, a[0])) return -2.0;
     int fx = Int(vm, vm.GetMember(firstPoint, "x")), fy = Int(vm, vm.GetMember(firstPoint, "y"));
-    uint32_t threshold = ToUint32(vm.ToNumber(a[1])) & 0xff;
+    int64_t threshold = ToInt32(vm.ToNumber(a[1]));
     TObject* second = a[2].Object();
-    if (!second) return false;
-    auto opaque = [&](int x, int y) { return b->Inside(x, y) && (b->At(x, y) >> 24) >= threshold; };
+    if (!second) return -3.0;
+    auto opaque = [&](int x, int y) { return b->Inside(x, y) && int64_t(b->At(x, y) >> 24) >= threshold; };
     if (TBitmap* o = BitmapOf(second)) {
         if (o->Disposed) return -3.0;
-        if (!IsPoint(vm, TVm::Arg(a, 3))) return -4.0;
+        if (a.size() > 3 && !IsPoint(vm, a[3])) return -4.0;
         TObject* sp = TVm::Arg(a, 3).Object();
         int sx = sp ? Int(vm, vm.GetMember(sp, "x")) : 0, sy = sp ? Int(vm, vm.GetMember(sp, "y")) : 0;
-        uint32_t t2 = a.size() > 4 ? ToUint32(vm.ToNumber(a[4])) & 0xff : 1;
+        int64_t t2 = a.size() > 4 ? ToInt32(vm.ToNumber(a[4])) : 1;
         for (int y = 0; y < o->H; ++y)
             for (int x = 0; x < o->W; ++x)
-                if ((o->At(x, y) >> 24) >= t2 && opaque(sx + x - fx, sy + y - fy)) return true;
+                if (int64_t(o->At(x, y) >> 24) >= t2 && opaque(sx + x - fx, sy + y - fy)) return true;
         return false;
     }
-    if (vm.HasProperty(second, "width")) {
+    if (IsRect(vm, a[2])) {
         TArea r = AreaOf(vm, second);
         for (int y = r.Y; y < r.Y + r.H; ++y)
             for (int x = r.X; x < r.X + r.W; ++x)
                 if (opaque(x - fx, y - fy)) return true;
         return false;
     }
+    if (!IsPoint(vm, a[2])) return -3.0;
     int x = Int(vm, vm.GetMember(second, "x")), y = Int(vm, vm.GetMember(second, "y"));
     return opaque(x - fx, y - fy);
 }
