@@ -28,8 +28,14 @@ void Goto(TVm& vm, IClip* c, const TValue& frame, bool play) {
         else c->GotoFrame(ClampToInt32(n), play);
         return;
     }
+    if (frame.IsObject()) {
+        // An object names its frame by its string value, a label or a number.
+        Goto(vm, c, TValue(vm.ToString(frame)), play);
+        return;
+    }
     double n = vm.ToNumber(frame);
-    if (!std::isnan(n)) c->GotoFrame(ClampToInt32(n), play);
+    // Only whole numbers jump; they wrap as 32-bit integers.
+    if (std::isfinite(n) && std::trunc(n) == n) c->GotoFrame(ToInt32(n), play);
 }
 
 NATIVE(McGotoAndPlay) {

@@ -919,7 +919,8 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 else c->GotoLabel(which.String(), play);
             } else {
                 double n = FVm.ToNumber(which);
-                if (!std::isnan(n)) c->GotoFrame(ClampToInt32(n, -(1 << 30), 1 << 30) + bias, play);
+                // Only whole numbers jump.
+                if (std::isfinite(n) && std::trunc(n) == n) c->GotoFrame(int32_t(uint32_t(ToInt32(n)) + uint32_t(bias)), play);
             }
             break;
         }

@@ -238,7 +238,7 @@ void TMovieClip::EnterFrame(bool fromGoto) {
     StartFrameSounds(frame, !fromGoto);
 }
 
-void TMovieClip::GotoInternal(uint16_t target, bool jump) {
+void TMovieClip::GotoInternal(uint16_t target, bool jump, bool scripts) {
     bool rewind = target < FCurrentFrame;
     uint16_t from = uint16_t(FCurrentFrame + 1);
     if (rewind) {
@@ -310,7 +310,7 @@ void TMovieClip::GotoInternal(uint16_t target, bool jump) {
         if (rewind && existing && p.CharacterId && !p.Move && existing->CharacterId() != *p.CharacterId) RemoveChild(p.Depth);
         ApplyPlace(p, e.Frame);
     }
-    QueueFrameScripts(target, jump);
+    if (scripts) QueueFrameScripts(target, jump);
     StartFrameSounds(target, false);
     Stage().Sounds().StreamSeek(*this, target);
 }
@@ -325,12 +325,14 @@ void TMovieClip::Stop() {
 }
 
 void TMovieClip::GotoFrame(uint16_t frame, bool play) {
+    // A jump past the end lands on the last frame without running that frame's scripts.
+    bool pastEnd = frame > TotalFrames();
     frame = std::clamp<uint16_t>(frame, 1, TotalFrames());
     if (!play) Stop();
     else FPlaying = true;
     if (FCurrentFrame == 0) return; // not entered yet: OnAdded will enter frame 1
     if (frame == FCurrentFrame) return;
-    GotoInternal(frame, true);
+    GotoInternal(frame, true, !pastEnd);
 }
 
 void TMovieClip::GotoFrameNumber(int32_t number, bool play) {

@@ -94,7 +94,7 @@ private:
     void QueueFrameScripts(uint16_t frame, bool gotoTarget);
     void StartFrameSounds(uint16_t frame, bool streamToo);
     // `jump`: a goto (not the loop back to frame 1), whose target's scripts the host may order apart.
-    void GotoInternal(uint16_t frame, bool jump);
+    void GotoInternal(uint16_t frame, bool jump, bool scripts = true);
     std::shared_ptr<TDisplayObject> Instantiate(uint16_t characterId);
     void InitialiseFromPlace(TDisplayObject& object, const swf::TPlaceObject& place, bool fresh);
     std::vector<bool> MaskedAt(TPoint local) const;

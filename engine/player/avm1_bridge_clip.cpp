@@ -236,9 +236,11 @@ void TClipAdapter::SetProperty(avm1::TClipProperty p, double v, const TValue& ra
 void TClipAdapter::GotoFrame(int32_t frame, bool play) {
     auto* c = Clip();
     if (!c) return;
-    if (frame < 1) frame = 1;
-    if (frame > 65535) frame = 65535;
-    c->GotoFrame(uint16_t(frame), play);
+    // Frame numbers count from 1 and wrap as 32-bit integers: 0 and below change nothing (the
+    // play state neither); past the last frame is the last frame.
+    int32_t index = int32_t(uint32_t(frame) - 1u);
+    if (index < 0) return;
+    c->GotoFrame(uint16_t(std::min<int64_t>(int64_t(index) + 1, 65535)), play);
 }
 
 bool TClipAdapter::GotoLabel(const std::string& label, bool play) {
