@@ -256,7 +256,7 @@ NATIVE(McGetUrl) {
 }
 NATIVE(McGetBytes) {
     IClip* c = Self(self);
-    return c ? TValue(1.0) : TValue();
+    return c ? TValue(c->BytesTotal()) : TValue();
 }
 NATIVE(McGetSwfVersion) {
     IClip* c = Self(self);

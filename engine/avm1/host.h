@@ -42,6 +42,8 @@ public:
     virtual bool IsMovieClip() const { return true; }
     // SWF version of the movie this clip comes from.
     virtual int SwfVersion() const { return 10; }
+    // The length of the movie file the clip belongs to, as its header states (getBytesTotal).
+    virtual double BytesTotal() const { return 1; }
 
     // Navigation.
     virtual IClip* Parent() { return nullptr; }

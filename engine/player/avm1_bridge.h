@@ -41,6 +41,7 @@ public:
     bool IsRemoved() const override;
     bool IsMovieClip() const override;
     int SwfVersion() const override;
+    double BytesTotal() const override;
     IClip* Parent() override;
     IClip* Root() override;
     IClip* ChildByName(std::string_view name, bool caseSensitive) override;

@@ -52,6 +52,8 @@ bool TClipAdapter::IsMovieClip() const {
 
 int TClipAdapter::SwfVersion() const { return FBridge.Stage().Movie().Version(); }
 
+double TClipAdapter::BytesTotal() const { return double(FBridge.Stage().Movie().Header.DeclaredLength); }
+
 IClip* TClipAdapter::Parent() {
     auto* o = Get();
     if (!o || !o->Parent()) return nullptr;
@@ -296,7 +298,8 @@ IClip* TClipAdapter::Place(std::shared_ptr<movie::TDisplayObject> object, const 
                            avm1::TObject* init) {
     auto* parent = Clip();
     if (!parent || !object) return nullptr;
-    if (depth < -kDepthOffset || depth > 2130706428) return nullptr;
+    // Script depths run from -16384; past the top of the range nothing is made.
+    if (depth < -kDepthOffset || int64_t(depth) + kDepthOffset > 2130706428) return nullptr;
     object->SetName(name);
     parent->AddChild(depth + kDepthOffset, object);
     TClipAdapter* a = FBridge.Adapter(*object);
@@ -350,7 +353,8 @@ void TClipAdapter::Remove() {
     movie::TDisplayObject* o = Get();
     if (!o || !o->Parent()) return;
     int32_t depth = o->Depth() - kDepthOffset;
-    if (depth < 0 || depth >= 2130706416) return; // timeline objects stay
+    // Timeline objects stay, and so do objects at the very top of the depth range.
+    if (depth < 0 || int64_t(o->Depth()) >= 2130706416) return;
     o->Parent()->RemoveChild(o->Depth());
 }
 
