@@ -195,6 +195,7 @@ NATIVE(BmdClone) {
 }
 
 NATIVE(BmdDispose) {
+    if (!Live(self)) return -1.0;
     if (TBitmap* b = Live(self)) {
         b->Disposed = true;
         b->Px.clear();
@@ -535,7 +536,43 @@ NATIVE(BmdHitTest) {
 }
 
 NATIVE(BmdLoadBitmap) { return TValue(); }
-NATIVE(BmdNoop) { return TValue(); }
+// Operations this player does not draw yet: on a disposed bitmap they answer -1 like the rest.
+NATIVE(BmdNoop) { return Live(self) ? TValue() : TValue(-1.0); }
+
+// noise(seed, low, high, channelOptions, grayScale): random channel values in [low, high].
+NATIVE(BmdNoise) {
+    TBitmap* b = Live(self);
+    if (!b || a.empty()) return -1.0;
+    uint32_t seed = ToUint32(vm.ToNumber(a[0]));
+    int low = a.size() > 1 ? std::clamp(Int(vm, a[1]), 0, 255) : 0;
+    int high = a.size() > 2 ? std::clamp(Int(vm, a[2]), 0, 255) : 255;
+    uint32_t channels = a.size() > 3 ? ToUint32(vm.ToNumber(a[3])) : 7;
+    bool gray = a.size() > 4 && vm.ToBoolean(a[4]);
+    if (high < low) std::swap(low, high);
+    // The minimal standard generator (16807 modulo 2^31 - 1), which gives Flash Player's pictures.
+    int32_t signedSeed = int32_t(seed);
+    uint64_t state = signedSeed <= 0 ? uint64_t(1 - int64_t(signedSeed)) : uint64_t(signedSeed);
+    state %= 2147483647u;
+    if (state == 0) state = 1;
+    auto next = [&] {
+        state = state * 16807 % 2147483647u;
+        return low + int(state % uint64_t(high - low + 1));
+    };
+    for (uint32_t& px : b->Px) {
+        uint32_t r = 0, g = 0, bl = 0, al = 255;
+        if (gray) {
+            r = g = bl = uint32_t(next());
+        } else {
+            if (channels & 1) r = uint32_t(next());
+            if (channels & 2) g = uint32_t(next());
+            if (channels & 4) bl = uint32_t(next());
+        }
+        if (channels & 8) al = uint32_t(next());
+        if (!b->Transparent) al = 255;
+        px = Premultiply(al << 24 | r << 16 | g << 8 | bl);
+    }
+    return 0.0;
+}
 
 void Getter(TVm& vm, TObject* on, const char* name, TNativeFn get) {
     TProperty& p = on->SetOwn(name, TValue(), 0);
@@ -581,11 +618,16 @@ void InstallBitmapData(TVm& vm) {
     vm.DefineNative(p, "hitTest", BmdHitTest);
     vm.DefineNative(p, "draw", BmdNoop);
     vm.DefineNative(p, "applyFilter", BmdNoop);
-    vm.DefineNative(p, "noise", BmdNoop);
+    vm.DefineNative(p, "noise", BmdNoise);
+    vm.DefineNative(p, "generateFilterRect", BmdNoop);
     vm.DefineNative(p, "perlinNoise", BmdNoop);
     vm.DefineNative(p, "paletteMap", BmdNoop);
     vm.DefineNative(p, "pixelDissolve", BmdNoop);
     vm.DefineNative(ctor, "loadBitmap", BmdLoadBitmap);
+    ctor->SetOwn("RED_CHANNEL", 1.0);
+    ctor->SetOwn("GREEN_CHANNEL", 2.0);
+    ctor->SetOwn("BLUE_CHANNEL", 4.0);
+    ctor->SetOwn("ALPHA_CHANNEL", 8.0);
 }
 
 } // namespace sonavel::avm1
