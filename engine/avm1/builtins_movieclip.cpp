@@ -102,12 +102,8 @@ NATIVE(McSwapDepths) {
     IClip* c = Self(self);
     if (!c || a.empty()) return TValue();
     if (IClip* other = TVm::AsClip(a[0])) c->SwapDepths(other, 0, false);
-    else if (a[0].IsString()) {
-        if (IClip* o2 = ClipArg(vm, self, a[0])) c->SwapDepths(o2, 0, false);
-    } else {
-        double d = vm.ToNumber(a[0]);
-        if (!std::isnan(d)) c->SwapDepths(nullptr, ClampToInt32(d), true);
-    }
+    else if (IClip* o2 = a[0].IsString() ? ClipArg(vm, self, a[0]) : nullptr) c->SwapDepths(o2, 0, false);
+    else if (!a[0].IsUndefined()) c->SwapDepths(nullptr, ToInt32(vm.ToNumber(a[0])), true); // wraps; NaN is 0
     return TValue();
 }
 

@@ -367,8 +367,10 @@ void TClipAdapter::SwapDepths(IClip* other, int32_t depth, bool byDepth) {
     movie::TDisplayObject* o = Get();
     if (!o || !o->Parent()) return;
     int32_t target;
-    if (byDepth) target = TimelineDepth(depth);
-    else {
+    if (byDepth) {
+        if (depth < -kDepthOffset || int64_t(depth) + kDepthOffset > 2130706428) return;
+        target = TimelineDepth(depth);
+    } else {
         auto* oa = static_cast<TClipAdapter*>(other);
         movie::TDisplayObject* od = oa ? oa->Get() : nullptr;
         if (!od || od->Parent() != o->Parent()) return;
