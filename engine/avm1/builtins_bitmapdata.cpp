@@ -441,8 +441,9 @@ NATIVE(BmdThreshold) {
     TBitmap* s = BitmapOf(TVm::Arg(a, 0));
     TObject* srcRect = TVm::Arg(a, 1).Object();
     TObject* destPoint = TVm::Arg(a, 2).Object();
-    if (!d || !s || s->Disposed || !srcRect || !destPoint || a.size() < 5) return -1.0;
+    if (!d || !s || s->Disposed || !srcRect || a.size() < 5) return -1.0;
     std::string op = ArgString(vm, a, 3);
+    if (op != "<" && op != "<=" && op != ">" && op != ">=" && op != "==" && op != "!=") return 0.0;
     uint32_t thr = ToUint32(vm.ToNumber(a[4]));
     uint32_t color = a.size() > 5 ? ToUint32(vm.ToNumber(a[5])) : 0;
     uint32_t mask = a.size() > 6 ? ToUint32(vm.ToNumber(a[6])) : 0xFFFFFFFFu;
