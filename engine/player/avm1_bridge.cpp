@@ -56,6 +56,7 @@ TAvm1Bridge::TAvm1Bridge(movie::TStage& stage, const TPlayerServices& services) 
     limits.MaxDepth = std::max<int>(1, stage.Movie().MaxRecursion);
     limits.TimeoutSeconds = stage.Movie().ScriptTimeoutSeconds > 0 ? stage.Movie().ScriptTimeoutSeconds : 15;
     FVm->SetLimits(limits);
+    FVm->StartFrameBudget(); // the first frame's scripts run before any FrameStarting
     std::string path = stage.Movie().Path;
     if (!path.empty()) {
         std::error_code ec;
