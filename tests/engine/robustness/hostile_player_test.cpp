@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,23 @@ TEST(HostilePlayer, ScriptsGrowingWithoutEndAreStopped) {
         getrusage(RUSAGE_SELF, &usage);
         EXPECT_LT(usage.ru_maxrss, 2L * 1024 * 1024) << c.Name << ": peak resident in kB";
     }
+}
+
+// Two hundred blocks in one frame, each an endless loop: the frame's scripts share one time limit,
+// so the frame ends after about that limit, not after two hundred of them.
+TEST(HostilePlayer, AFrameOfEndlessBlocksEndsAfterOneLimit) {
+    sw::TSwfWriter w = TwoFrameMovie();
+    w.Add(sw::ScriptLimits(256, 1));
+    for (int i = 0; i < 200; ++i) w.Add(sw::DoAction(sw::TActionWriter().Label("top").Jump("top")));
+    EndWithAliveFrame(w);
+    auto start = std::chrono::steady_clock::now();
+    TRun run = Play(w.Finish(), 2);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(run.Loaded);
+    EXPECT_TRUE(Has(run.Trace, "alive"));
+    EXPECT_LE(CountOf(run.Said, "ran longer than"), 1u) << run.Said;
+    // Not a speed target: two hundred separate limits would take over three minutes.
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
 } // namespace
