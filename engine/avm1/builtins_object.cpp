@@ -189,11 +189,11 @@ NATIVE(AsSetPropFlags) {
     } else if (!all) {
         return TValue();
     }
-    auto apply = [&](TProperty& p) { p.Flags = uint8_t(((p.Flags & ~clear) | set) & 0xff); };
+    auto apply = [&](TProperty& p) { p.Flags = uint16_t(((p.Flags & ~clear) | set) & 0xffff); };
     if (all) obj->ForEachOwn(apply);
     else
         for (auto& n : names)
-            if (TProperty* p = obj->FindOwn(n)) apply(*p);
+            if (TProperty* p = obj->FindOwn(n, true)) apply(*p);
     return TValue();
 }
 

@@ -16,9 +16,15 @@ std::string Key(const TVm& vm, std::string_view name) {
 }
 } // namespace
 
+bool HiddenForVersion(uint16_t flags, int v) {
+    if (flags < 0x80) return false;
+    return ((flags & 0x80) && v <= 5) || ((flags & 0x100) && v == 6) || ((flags & 0x400) && v <= 6) ||
+           ((flags & 0x1000) && v <= 7) || ((flags & 0x2000) && v <= 8) || ((flags & 0x4000) && v <= 9);
+}
+
 TObject::TObject(TVm& vm, TObject* proto, TObjectClass cls) : FVm(vm), FClass(cls), FProto(proto) {}
 
-TProperty* TObject::FindOwn(std::string_view name) {
+TProperty* TObject::FindOwn(std::string_view name, bool evenHidden) {
     if (FProps.empty()) return nullptr;
     decltype(FIndex)::iterator it;
     if (FVm.CaseSensitive()) {
@@ -29,7 +35,9 @@ TProperty* TObject::FindOwn(std::string_view name) {
         it = FIndex.find(std::string_view(lower));
     }
     if (it == FIndex.end()) return nullptr;
-    return &FProps[it->second];
+    TProperty* p = &FProps[it->second];
+    if (!evenHidden && p->Flags >= 0x80 && HiddenForVersion(p->Flags, FVm.Version())) return nullptr;
+    return p;
 }
 
 TProperty& TObject::SetOwn(std::string_view name, TValue value, uint8_t flags) {
@@ -86,7 +94,9 @@ void TObject::ForEachOwn(const std::function<void(TProperty&)>& fn) {
 std::vector<std::string> TObject::OwnNames(bool includeHidden) const {
     std::vector<std::string> out;
     for (size_t i = FProps.size(); i-- > 0;)
-        if (!FDead[i] && (includeHidden || !(FProps[i].Flags & pfDontEnum))) out.push_back(FProps[i].Name);
+        if (!FDead[i] && (includeHidden || !(FProps[i].Flags & pfDontEnum)) &&
+            !HiddenForVersion(FProps[i].Flags, FVm.Version()))
+            out.push_back(FProps[i].Name);
     return out;
 }
 

@@ -20,11 +20,13 @@ class IClip;
 struct TScriptFunction;
 
 enum TPropertyFlag : uint8_t { pfDontEnum = 1, pfDontDelete = 2, pfReadOnly = 4 };
+// ASSetPropFlags bits above the first byte hide a property from movies of some SWF versions.
+bool HiddenForVersion(uint16_t flags, int swfVersion);
 
 struct TProperty {
     std::string Name;
     TValue Value;
-    uint8_t Flags = 0;
+    uint16_t Flags = 0;
     TObject* Getter = nullptr; // addProperty: a getter makes this a virtual property
     TObject* Setter = nullptr;
     bool Virtual = false;
@@ -60,7 +62,7 @@ public:
     void DeleteProtoProperty() { FHasProtoProperty = false; FProto = nullptr; }
 
     // Own properties, names compared by the VM's case rule.
-    TProperty* FindOwn(std::string_view name);
+    TProperty* FindOwn(std::string_view name, bool evenHidden = false);
     const TProperty* FindOwn(std::string_view name) const { return const_cast<TObject*>(this)->FindOwn(name); }
     // Creates or overwrites (ignoring readOnly; callers check) a stored property.
     TProperty& SetOwn(std::string_view name, TValue value, uint8_t flags = 0);
