@@ -243,3 +243,56 @@ TEST(Avm1SharedObject, StaysInTheDataFolderAndSurvivesARun) {
     std::filesystem::remove_all(dir);
     ::unsetenv("XDG_DATA_HOME");
 }
+
+TEST(Avm1Filters, DefaultsLimitsAndClone) {
+    struct {
+        const char* Class;
+        const char* Property;
+        TPushValue Value;
+        const char* Read;
+    } cases[] = {
+        {"BlurFilter", "blurX", 300.0, "255"},
+        {"BlurFilter", "quality", 2.5, "2"},
+        {"GlowFilter", "alpha", 0.5, "0.498039215686275"},
+        {"GlowFilter", "color", -305419896.0, "13347208"},
+        {"DropShadowFilter", "angle", 366.0, "6"},
+        {"DropShadowFilter", "strength", -1.0, "0"},
+        {"BevelFilter", "type", std::string("INNER"), "full"},
+        {"BevelFilter", "type", std::string("outer"), "outer"},
+        {"DisplacementMapFilter", "mode", std::string("clamp"), "clamp"},
+        {"DisplacementMapFilter", "scaleX", 70000.0, "65535"},
+        {"ConvolutionFilter", "matrixX", 100.0, "15"},
+    };
+    for (const auto& c : cases) {
+        TScript s;
+        s.W.Push("f").Push(0.0).Push("flash").Op(A::acGetVariable).Push("filters").Op(A::acGetMember);
+        s.W.Push(c.Class).Op(A::acNewMethod).Op(A::acSetVariable);
+        s.SetMember("f", c.Property, c.Value);
+        s.W.Push(0.0).Push("f").Op(A::acGetVariable).Push("clone").Op(A::acCallMethod);
+        s.W.Push(c.Property).Op(A::acGetMember).Op(A::acTrace);
+        EXPECT_EQ(RunFresh(s), (std::vector<std::string>{c.Read})) << c.Class << "." << c.Property;
+    }
+    // Defaults as Flash Player gives them.
+    TScript d;
+    d.W.Push("g").Push(0.0).Push("flash").Op(A::acGetVariable).Push("filters").Op(A::acGetMember);
+    d.W.Push("GlowFilter").Op(A::acNewMethod).Op(A::acSetVariable);
+    for (const char* p : {"color", "alpha", "blurX", "strength", "quality", "inner"}) d.TraceMember("g", p);
+    EXPECT_EQ(RunFresh(d), (std::vector<std::string>{"16711680", "1", "6", "2", "1", "false"}));
+}
+
+TEST(Avm1BitmapData, StatusNumbersOfOperations) {
+    // Flash Player's methods answer numbers: 0 done, -1 disposed or arguments missing, and
+    // negative codes naming the argument it refused.
+    TScript s;
+    s.NewBitmap("b", {3.0, 3.0, true, 0xFFFFFFFF * 1.0});
+    s.Call("b", "setPixel", {1.0, 1.0, 0.0});
+    s.Call("b", "floodFill", {0.0, 0.0, 0xFF00FF00 * 1.0});
+    s.Call("b", "floodFill", {0.0, 0.0, 0xFF00FF00 * 1.0}); // same colour: nothing to fill
+    s.New("plain", "Object");
+    s.W.Push("plain").Op(A::acGetVariable).Push(1.0).Push("b").Op(A::acGetVariable).Push("rectangle").Op(A::acGetMember);
+    s.W.Push(2.0).Push("b").Op(A::acGetVariable).Push("colorTransform").Op(A::acCallMethod).Op(A::acTrace);
+    s.Call("b", "fillRect", {std::string("no rectangle"), 0.0});
+    s.Call("b", "dispose", {}, false);
+    s.Call("b", "getPixel", {0.0, 0.0});
+    EXPECT_EQ(RunFresh(s), (std::vector<std::string>{"0", "1", "0", "-3", "-1", "-1"}));
+}
