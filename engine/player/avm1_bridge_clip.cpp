@@ -52,7 +52,12 @@ bool TClipAdapter::IsMovieClip() const {
 
 int TClipAdapter::SwfVersion() const { return FBridge.Stage().Movie().Version(); }
 
-double TClipAdapter::BytesTotal() const { return double(FBridge.Stage().Movie().Header.DeclaredLength); }
+double TClipAdapter::BytesTotal() const {
+    // Clips a script made empty hold no bytes of the file.
+    auto* o = FWeak.lock().get();
+    if (o && o->Parent() && o->Kind() == movie::TDisplayKind::dkMovieClip && o->CharacterId() == 0) return 0;
+    return double(FBridge.Stage().Movie().Header.DeclaredLength);
+}
 
 IClip* TClipAdapter::Parent() {
     auto* o = Get();
@@ -322,6 +327,7 @@ IClip* TClipAdapter::AttachMovie(const std::string& id, const std::string& name,
 
 IClip* TClipAdapter::CreateEmptyMovieClip(const std::string& name, int32_t depth) {
     auto clip = std::make_shared<movie::TMovieClip>(FBridge.Stage(), nullptr, FBridge.EmptyTimeline());
+    clip->SetDeferFirstFrame(true); // reads frame 0 until its first frame runs
     return Place(clip, name, depth, nullptr);
 }
 
@@ -412,13 +418,15 @@ avm1::TClipBounds TClipAdapter::Bounds(IClip* space) {
     avm1::TClipBounds out;
     if (!o) return out;
     TBounds local = o->LocalBounds();
+    auto* sa = static_cast<TClipAdapter*>(space);
+    movie::TDisplayObject* so = sa ? sa->Get() : o;
     if (!local.Valid()) {
-        out.XMin = out.YMin = out.XMax = out.YMax = 6710886.35;
+        // Empty bounds are the largest twips value; carried into another space it comes out
+        // one twip larger, as Flash Player rounds it there.
+        out.XMin = out.YMin = out.XMax = out.YMax = so == o ? 6710886.35 : 6710886.4;
         return out;
     }
     TMatrix toSpace = TMatrix{};
-    auto* sa = static_cast<TClipAdapter*>(space);
-    movie::TDisplayObject* so = sa ? sa->Get() : o;
     if (so != o) toSpace = (so ? so->ConcatenatedMatrix().Inverted() : TMatrix{}) * o->ConcatenatedMatrix();
     TBounds b = toSpace.Apply(local);
     out.XMin = b.XMin / kTwips;
