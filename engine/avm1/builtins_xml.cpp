@@ -418,13 +418,25 @@ NATIVE(GetLocalName) {
     size_t c = name.find(':');
     return c == std::string::npos ? name : name.substr(c + 1);
 }
+// The prefix an attribute declares: "xmlns:p" declares p; "xmlns", "xmlns:" and any other name
+// starting with "xmlns" declare the default namespace, as Flash Player reads them.
+bool DeclaredPrefix(const std::string& attr, std::string& prefix) {
+    if (attr.compare(0, 5, "xmlns") != 0) return false;
+    prefix = attr.size() > 5 && attr[5] == ':' ? attr.substr(6) : std::string();
+    return true;
+}
 TValue NamespaceFor(TVm& vm, TObject* o, const std::string& prefix) {
-    std::string attr = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
     for (int guard = 0; o && guard < 10000; ++guard) {
         TXmlNode* n = NodeOf(o);
         if (!n) break;
-        if (n->Attributes)
-            if (TProperty* p = n->Attributes->FindOwn(attr)) return vm.ToString(p->Value);
+        // The first declaration in the document's order wins.
+        if (n->Attributes) {
+            for (const std::string& name : AttributeNames(n->Attributes)) {
+                std::string declared;
+                if (DeclaredPrefix(name, declared) && declared == prefix)
+                    return vm.ToString(vm.GetMember(n->Attributes, name));
+            }
+        }
         o = n->Parent;
     }
     return TValue::Null();
@@ -445,9 +457,8 @@ NATIVE(GetPrefixForNamespace) {
         TXmlNode* n = NodeOf(o);
         if (!n) break;
         for (const std::string& name : AttributeNames(n->Attributes)) {
-            if (name.rfind("xmlns", 0) != 0 || vm.ToString(vm.GetMember(n->Attributes, name)) != uri) continue;
-            if (name == "xmlns") return std::string();
-            if (name.size() > 6 && name[5] == ':') return name.substr(6);
+            std::string declared;
+            if (DeclaredPrefix(name, declared) && vm.ToString(vm.GetMember(n->Attributes, name)) == uri) return declared;
         }
         o = n->Parent;
     }
