@@ -58,6 +58,9 @@ public:
     // Ends the masked content and composites it.
     virtual void EndMask() = 0;
 
+    // True while the frame is drawn aliased (low quality); valid between BeginFrame and EndFrame.
+    virtual bool Aliased() const { return false; }
+
     // Starts an offscreen layer covering `bounds` (device pixels, already grown for filters).
     virtual void BeginLayer(const TDeviceRect& bounds) = 0;
     // Applies `filters` in order to the layer, multiplies it by `alpha` (0..1) and composites it

@@ -113,7 +113,8 @@ void TRenderContext::DrawShapeWith(const TCachedShape& shape, const TMatrix& toD
                 paint.Color = ColorTransform().Apply(stroke.Style.Color);
                 return paint.Color.A != 0;
             }();
-            if (ok) FBackend.StrokePath(stroke.Path, toDevice, ResolveStroke(stroke.Style, toDevice), paint);
+            // A mask is made of its shapes' fills only: Flash leaves their outlines out.
+            if (ok && !InMaskShape()) FBackend.StrokePath(stroke.Path, toDevice, ResolveStroke(stroke.Style, toDevice), paint);
         }
     }
 }
@@ -208,6 +209,26 @@ TDeviceRect TRenderContext::DeviceRect(const TBounds& local) const {
     return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
 }
 
+namespace {
+
+// Filters that paint a blurred copy of the object's alpha around or within it.
+bool HasEdgeEffect(const std::vector<TFilter>& filters) {
+    for (const TFilter& f : filters)
+        switch (f.Kind) {
+        case TFilterKind::fkDropShadow:
+        case TFilterKind::fkGlow:
+        case TFilterKind::fkBevel:
+        case TFilterKind::fkGradientGlow:
+        case TFilterKind::fkGradientBevel:
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
+
+} // namespace
+
 void TRenderContext::PushLayer(const TLayerParams& params) {
     TLayerState state;
     state.Params = params;
@@ -263,6 +284,12 @@ void TRenderContext::PushLayer(const TLayerParams& params) {
         bool filtered = !params.Filters.empty();
         inner.Matrix.Tx = filtered ? std::floor(inner.Matrix.Tx) : std::round(inner.Matrix.Tx);
         inner.Matrix.Ty = filtered ? std::floor(inner.Matrix.Ty) : std::round(inner.Matrix.Ty);
+        // Drawn aliased under a shadow, glow or bevel, the object lands half a pixel right of and
+        // below where it would be drawn plainly, the shadow with it.
+        if (filtered && FBackend.Aliased() && HasEdgeEffect(params.Filters)) {
+            inner.Matrix.Tx += 0.5;
+            inner.Matrix.Ty += 0.5;
+        }
         changed = true;
     }
     if (changed) FStack.push_back(inner);

@@ -7,6 +7,49 @@ namespace sonavel::render {
 
 constexpr double kCurveTolerance = 0.05; // device pixels
 
+int CurveSegments(TPoint s, TPoint c, TPoint e) {
+    // The chord of a quadratic piece deviates by |s - 2c + e| / (8 n^2); a twentieth of a pixel
+    // matches Flash's own low-quality curves best.
+    double dd = std::hypot(s.X - 2 * c.X + e.X, s.Y - 2 * c.Y + e.Y);
+    if (!std::isfinite(dd)) return 1;
+    return std::clamp(int(std::ceil(std::sqrt(dd / (8 * kCurveTolerance)))), 1, 512);
+}
+
+TPath FlattenCurves(const TPath& path, const TMatrix& toDevice) {
+    TPath out;
+    out.EvenOdd = path.EvenOdd;
+    size_t p = 0;
+    TPoint last{}, start{};
+    for (TPathVerb v : path.Verbs) {
+        switch (v) {
+        case TPathVerb::pvMove:
+            last = start = path.Points[p++];
+            out.MoveTo(last.X, last.Y);
+            break;
+        case TPathVerb::pvLine:
+            last = path.Points[p++];
+            out.LineTo(last.X, last.Y);
+            break;
+        case TPathVerb::pvQuad: {
+            TPoint c = path.Points[p], e = path.Points[p + 1];
+            p += 2;
+            int n = CurveSegments(toDevice.Apply(last), toDevice.Apply(c), toDevice.Apply(e));
+            for (int i = 1; i <= n; ++i) {
+                double t = double(i) / n, u = 1 - t;
+                out.LineTo(u * u * last.X + 2 * u * t * c.X + t * t * e.X, u * u * last.Y + 2 * u * t * c.Y + t * t * e.Y);
+            }
+            last = e;
+            break;
+        }
+        case TPathVerb::pvClose:
+            out.Close();
+            last = start;
+            break;
+        }
+    }
+    return out;
+}
+
 std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& m) {
     std::vector<TPolygon> out;
     TPolygon current;
@@ -30,11 +73,7 @@ std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& m) {
             p += 2;
             if (current.empty()) current.push_back(c);
             TPoint s = current.back();
-            // The chord of a quadratic piece deviates by |s - 2c + e| / (8 n^2).
-            double dd = std::hypot(s.X - 2 * c.X + e.X, s.Y - 2 * c.Y + e.Y);
-            // A twentieth of a pixel matches Flash's own low-quality curves best.
-            int n = int(std::ceil(std::sqrt(dd / (8 * kCurveTolerance))));
-            n = std::clamp(n, 1, 512);
+            int n = CurveSegments(s, c, e);
             for (int i = 1; i <= n; ++i) {
                 double t = double(i) / n, u = 1 - t;
                 current.push_back({u * u * s.X + 2 * u * t * c.X + t * t * e.X, u * u * s.Y + 2 * u * t * c.Y + t * t * e.Y});

@@ -20,6 +20,13 @@ struct TSpan {
 // A polygon outline in device pixels, closed implicitly.
 using TPolygon = std::vector<TPoint>;
 
+// How many equal steps of its parameter a quadratic curve (device pixels) is drawn with.
+int CurveSegments(TPoint start, TPoint control, TPoint end);
+
+// `path` with every curve replaced by CurveSegments chords, counted after mapping by `toDevice`;
+// the result stays in the path's own coordinates.
+TPath FlattenCurves(const TPath& path, const TMatrix& toDevice);
+
 // Flattens `path` mapped by `toDevice` into closed polygons (curves to within 1/20 pixel).
 std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& toDevice);
 

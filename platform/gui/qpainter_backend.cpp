@@ -463,8 +463,10 @@ void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDe
     // A scaling stroke is outlined in the shape's own units and then transformed, so it grows
     // with each axis of the matrix as Flash draws it; hairlines and non-scaling strokes are
     // outlined on the device.
-    QPainterPath outline = stroke.InPathUnits ? local.map(stroker.createStroke(ToQPath(path)))
-                                              : stroker.createStroke(local.map(ToQPath(path)));
+    // Aliased outlines follow the same chords as aliased fills.
+    QPainterPath centre = ToQPath(FOptions.Antialias ? path : render::FlattenCurves(path, toDevice));
+    QPainterPath outline = stroke.InPathUnits ? local.map(stroker.createStroke(centre))
+                                              : stroker.createStroke(local.map(centre));
     outline.setFillRule(Qt::WindingFill);
     if (!FOptions.Antialias) {
         std::vector<render::TPolygon> polygons;

@@ -30,6 +30,7 @@ public:
 
     void BeginFrame(int32_t width, int32_t height, TRgba background, const render::TFrameOptions& options) override;
     void EndFrame() override;
+    bool Aliased() const override { return !FOptions.Antialias; }
     void FillPath(const render::TPath& path, const TMatrix& toDevice, const render::TPaint& paint) override;
     void StrokePath(const render::TPath& path, const TMatrix& toDevice, const render::TStrokeStyle& stroke,
                     const render::TPaint& paint) override;
