@@ -125,6 +125,8 @@ bool Masks(const std::string& dir) {
     TSwfWriter w = NewMovie();
     TShapeBuilder circle;
     circle.SetFill1(circle.AddFill(TFill::Solid(TColor::Rgb(0x000000))));
+    // A thick outline that the mask must leave out: only fills shape a mask.
+    circle.SetLine(circle.AddLine(TLine::Solid(10 * kPx, TColor::Rgb(0x000000))));
     circle.Circle(50 * kPx, 45 * kPx, 30 * kPx);
     uint16_t maskId = w.NextId();
     w.Add(DefineShape(maskId, circle, 3));
@@ -139,6 +141,7 @@ bool Masks(const std::string& dir) {
     w.Add(PlaceObject(green, 3));
     Expect("masks", 50, 45, 255, 0, 0, 0, "inside the mask");
     Expect("masks", 8, 8, 255, 255, 255, 0, "outside the mask");
+    Expect("masks", 50, 12, 255, 255, 255, 0, "under the mask's outline, outside its fill");
     Expect("masks", 50, 80, 255, 255, 255, 0, "below the mask's circle");
     Expect("masks", 50, 94, 0, 255, 0, 0, "above the clip depth: not masked");
     return Finish(w, dir, "masks");
