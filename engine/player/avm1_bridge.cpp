@@ -150,6 +150,7 @@ void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TF
     TBundle b;
     b.Clip = &clip;
     b.Newborn = !a->EnteredOnce;
+    b.Created = clip.InstanceId();
     a->EnteredOnce = true;
     for (const movie::TFrameTag& tag : actions) {
         TQueued q;
@@ -181,9 +182,11 @@ void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TF
 void TAvm1Bridge::FlushPending(bool reverse) {
     std::vector<TBundle> bundles = std::move(FPending);
     FPending.clear();
-    // Clips that advanced run newest first, the parent after its children, as Flash Player's
+    // Clips that advanced run newest first (so a parent after its children), as Flash Player's
     // execution list does.
-    if (reverse) std::reverse(bundles.begin(), bundles.end());
+    if (reverse)
+        std::stable_sort(bundles.begin(), bundles.end(),
+                         [](const TBundle& x, const TBundle& y) { return x.Created > y.Created; });
     for (auto& b : bundles)
         for (auto& item : b.Items) FQueue.push_back(std::move(item));
 }
@@ -504,7 +507,12 @@ void TAvm1Bridge::RunQueuedActions() { RunQueue(); }
 
 void TAvm1Bridge::RunQueue() {
     if (FRunning) return; // scripts that queue more are drained by the outer loop
+    // Mouse events for clips and listeners come before the button and clip handlers the same
+    // pointer action raised.
+    std::deque<TQueued> raised = std::move(FQueue);
+    FQueue.clear();
     SyncPointer();
+    for (auto& q : raised) FQueue.push_back(std::move(q));
     FRunning = true;
     bool advancing = FAdvancing;
     FAdvancing = false;

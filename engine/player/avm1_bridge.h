@@ -173,6 +173,7 @@ private:
     struct TBundle {
         movie::TDisplayObject* Clip = nullptr;
         bool Newborn = false;
+        uint32_t Created = 0; // the clip's InstanceId: its place in order of creation
         std::vector<TQueued> Items;
     };
     void RunOne(TQueued& q);
