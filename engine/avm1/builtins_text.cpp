@@ -1,9 +1,13 @@
 // TextField (its methods reach the host's text field through IClip::CallNamed) and TextFormat.
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/avm1/builtins.h"
+#include "engine/avm1/builtins_loading.h"
 
 namespace sonavel::avm1 {
 
@@ -152,6 +156,241 @@ NATIVE(TextFormatConstruct) {
     return self;
 }
 
+// TextField.StyleSheet: rules kept as script objects, `_css` (selector to the properties as given)
+// and `_styles` (selector to the TextFormat `transform` made of them). A text field reads `_css`
+// when its styleSheet is set and whenever HTML is given to it.
+std::string TrimLeft(std::string_view s) {
+    size_t b = 0;
+    while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    return std::string(s.substr(b));
+}
+std::string Trim(std::string_view s) {
+    std::string t = TrimLeft(s);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    return t;
+}
+
+// "font-size" -> "fontSize".
+std::string ScriptName(std::string_view name) {
+    std::string out;
+    bool upper = false;
+    for (char c : name) {
+        if (c == '-') {
+            upper = true;
+            continue;
+        }
+        out.push_back(upper ? char(std::toupper(static_cast<unsigned char>(c))) : c);
+        upper = false;
+    }
+    return out;
+}
+
+struct TCssRule {
+    std::vector<std::string> Selectors;
+    std::vector<std::pair<std::string, std::string>> Properties;
+};
+
+// False when the text is not a list of `selectors { name: value; ... }` blocks.
+bool ParseCssRules(std::string_view css, std::vector<TCssRule>& rules) {
+    size_t i = 0;
+    while (true) {
+        while (i < css.size() && std::isspace(static_cast<unsigned char>(css[i]))) ++i;
+        if (i >= css.size()) return true;
+        size_t open = css.find('{', i);
+        if (open == std::string_view::npos) return false;
+        TCssRule rule;
+        std::string_view head = css.substr(i, open - i);
+        size_t start = 0;
+        while (start <= head.size()) {
+            size_t comma = head.find(',', start);
+            std::string sel = Trim(head.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+            bool spaced = false;
+            for (char c : sel) spaced |= std::isspace(static_cast<unsigned char>(c)) != 0;
+            if (!sel.empty() && !spaced) rule.Selectors.push_back(sel);
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+        size_t close = css.find('}', open + 1);
+        std::string_view body = css.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+        size_t d = 0;
+        while (d < body.size()) {
+            size_t semi = body.find(';', d);
+            std::string_view decl = body.substr(d, semi == std::string_view::npos ? std::string_view::npos : semi - d);
+            size_t colon = decl.find(':');
+            if (colon != std::string_view::npos) {
+                std::string name = Trim(decl.substr(0, colon));
+                if (!name.empty()) rule.Properties.emplace_back(ScriptName(name), TrimLeft(decl.substr(colon + 1)));
+            }
+            if (semi == std::string_view::npos) break;
+            d = semi + 1;
+        }
+        if (!rule.Selectors.empty()) rules.push_back(std::move(rule));
+        if (close == std::string_view::npos) return true;
+        i = close + 1;
+    }
+}
+
+TObject* SheetTable(TVm& vm, TObject* self, const char* name) {
+    TObject* t = vm.GetMember(self, name).Object();
+    if (!t) {
+        t = vm.NewObject();
+        self->SetOwn(name, TValue(t), pfDontEnum);
+    }
+    return t;
+}
+
+// A shallow copy of a style object; null for anything that is not an object.
+TValue CopyStyle(TVm& vm, const TValue& v) {
+    TObject* src = v.Object();
+    if (!src) return TValue::Null();
+    TObject* copy = vm.NewObject();
+    for (const std::string& k : vm.EnumerableNames(src)) copy->SetOwn(k, vm.GetMember(src, k));
+    return TValue(copy);
+}
+
+// Every change to the rules moves the sheet's stamp on, so fields styled by it restyle.
+void Touch(TVm& vm, TObject* self) {
+    TValue stamp = vm.GetMember(self, "__stamp");
+    self->SetOwn("__stamp", TValue(stamp.IsNumber() ? stamp.Number() + 1 : 1.0), pfDontEnum);
+}
+
+void TransformStyle(TVm& vm, TObject* self, const std::string& name) {
+    Touch(vm, self);
+    TObject* css = SheetTable(vm, self, "_css");
+    TObject* styles = SheetTable(vm, self, "_styles");
+    TValue f = vm.CallMethod(TValue(self), "transform", {vm.GetMember(css, name)});
+    if (f.IsObject()) vm.SetMember(styles, name, f);
+    else vm.DeleteMember(styles, name);
+}
+
+NATIVE(SheetConstruct) { return TValue(); }
+
+NATIVE(SheetSetStyle) {
+    if (!self) return TValue();
+    std::string name = ArgString(vm, a, 0);
+    vm.SetMember(SheetTable(vm, self, "_css"), name, CopyStyle(vm, TVm::Arg(a, 1)));
+    TransformStyle(vm, self, name);
+    return TValue();
+}
+
+NATIVE(SheetGetStyle) {
+    if (!self) return TValue::Null();
+    TObject* css = vm.GetMember(self, "_css").Object();
+    return css ? CopyStyle(vm, vm.GetMember(css, ArgString(vm, a, 0))) : TValue::Null();
+}
+
+NATIVE(SheetClear) {
+    if (!self) return TValue();
+    self->SetOwn("_css", TValue(vm.NewObject()), pfDontEnum);
+    self->SetOwn("_styles", TValue(vm.NewObject()), pfDontEnum);
+    Touch(vm, self);
+    return TValue();
+}
+
+NATIVE(SheetGetStyleNames) {
+    std::vector<TValue> names;
+    if (TObject* css = self ? vm.GetMember(self, "_css").Object() : nullptr)
+        for (const std::string& k : vm.EnumerableNames(css)) names.push_back(TValue(k));
+    return TValue(vm.NewArray(names));
+}
+
+NATIVE(SheetParseCss) {
+    if (!self) return false;
+    std::vector<TCssRule> rules;
+    if (!ParseCssRules(ArgString(vm, a, 0), rules)) return false;
+    TObject* css = SheetTable(vm, self, "_css");
+    for (const TCssRule& r : rules) {
+        for (const std::string& sel : r.Selectors) {
+            TObject* props = vm.NewObject();
+            for (const auto& [k, v] : r.Properties) props->SetOwn(k, TValue(v));
+            vm.SetMember(css, sel, TValue(props));
+            TransformStyle(vm, self, sel);
+        }
+    }
+    return true;
+}
+
+// A style object to the TextFormat it gives text: CSS names and values as Flash Player reads them.
+NATIVE(SheetTransform) {
+    if (TVm::Arg(a, 0).IsNullish()) return TValue::Null();
+    TValue tf = vm.Construct(vm.GetMember(vm.Global, "TextFormat"), {});
+    TObject* f = tf.Object();
+    TObject* style = TVm::Arg(a, 0).Object();
+    if (!f || !style) return tf;
+    auto str = [&](const char* n) {
+        TValue v = vm.GetMember(style, n);
+        return v.IsUndefined() ? std::string() : vm.ToString(v);
+    };
+    // Numbers are read as parseInt reads them: spaces, a sign, digits, then anything.
+    auto whole = [](const std::string& v) -> double {
+        size_t i = 0;
+        while (i < v.size() && std::isspace(static_cast<unsigned char>(v[i]))) ++i;
+        bool negative = i < v.size() && v[i] == '-';
+        if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+        if (i >= v.size() || !std::isdigit(static_cast<unsigned char>(v[i]))) return std::nan("");
+        double n = 0;
+        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && n < 1e15) n = n * 10 + (v[i++] - '0');
+        return negative ? -n : n;
+    };
+    // Only properties whose values are true as conditions count.
+    auto given = [&](const char* n, std::string& out) {
+        TValue value = vm.GetMember(style, n);
+        if (!vm.ToBoolean(value)) return false;
+        out = vm.ToString(value);
+        return true;
+    };
+    auto intOrZero = [&](double n) { return std::isnan(n) ? 0.0 : n; };
+    std::string v;
+    if (given("color", v) && v.size() == 7 && v[0] == '#' &&
+        std::all_of(v.begin() + 1, v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        vm.SetMember(f, "color", double(std::strtoul(v.c_str() + 1, nullptr, 16)));
+    if (given("display", v)) vm.SetMember(f, "display", TValue(v));
+    if (given("fontFamily", v)) {
+        // A list of faces loses the space before each name and its empty entries.
+        std::string faces;
+        size_t start = 0;
+        while (start <= v.size()) {
+            size_t comma = v.find(',', start);
+            std::string face = TrimLeft(std::string_view(v).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (!face.empty()) faces += (faces.empty() ? "" : ",") + face;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        vm.SetMember(f, "font", TValue(faces));
+    }
+    if (given("fontSize", v) && whole(v) > 0) vm.SetMember(f, "size", whole(v));
+    if (given("fontStyle", v) && (v == "italic" || v == "normal")) vm.SetMember(f, "italic", v == "italic");
+    if (given("fontWeight", v) && (v == "bold" || v == "normal")) vm.SetMember(f, "bold", v == "bold");
+    if (given("kerning", v))
+        vm.SetMember(f, "kerning", (vm.GetMember(style, "kerning").IsString() && v == "true") || intOrZero(whole(v)) != 0);
+    if (given("leading", v)) vm.SetMember(f, "leading", intOrZero(whole(v)));
+    if (given("letterSpacing", v)) vm.SetMember(f, "letterSpacing", whole(v));
+    if (given("marginLeft", v)) vm.SetMember(f, "leftMargin", intOrZero(whole(v)));
+    if (given("marginRight", v)) vm.SetMember(f, "rightMargin", intOrZero(whole(v)));
+    if (given("textAlign", v)) vm.SetMember(f, "align", TValue(v));
+    if (given("textDecoration", v) && (v == "underline" || v == "none")) vm.SetMember(f, "underline", v == "underline");
+    if (given("textIndent", v)) vm.SetMember(f, "indent", intOrZero(whole(v)));
+    return tf;
+}
+
+NATIVE(SheetLoad) {
+    if (!self || a.empty() || TVm::Arg(a, 0).IsUndefined()) return false;
+    vm.SetMember(self, "loaded", false);
+    return StartLocalLoad(vm, self, ArgString(vm, a, 0), lkVars);
+}
+
+NATIVE(SheetOnData) {
+    const TValue& src = TVm::Arg(a, 0);
+    if (src.IsUndefined()) {
+        vm.CallMethod(TValue(self), "onLoad", {false});
+        return TValue();
+    }
+    TValue ok = vm.CallMethod(TValue(self), "parse", {src});
+    vm.SetMember(self, "loaded", true);
+    vm.CallMethod(TValue(self), "onLoad", {ok});
+    return TValue();
+}
+
 // Selection: the stage's keyboard focus, and the selection of the focused text field.
 IClip* FocusedClip(TVm& vm) {
     IClip* c = vm.Host().Focus();
@@ -215,6 +454,21 @@ void InstallText(TVm& vm) {
     TObject* formatProto = vm.NewObject();
     DefineFormatProperties(vm, formatProto, std::make_integer_sequence<int, ffCount>());
     MakeClass(vm, vm.Global, "TextFormat", TextFormatConstruct, TextFormatConstruct, formatProto);
+
+    TObject* sheetProto = vm.NewObject();
+    constexpr uint8_t kFixed = pfDontEnum | pfDontDelete | pfReadOnly;
+    vm.DefineNative(sheetProto, "transform", SheetTransform, kFixed);
+    vm.DefineNative(sheetProto, "setStyle", SheetSetStyle, kFixed);
+    vm.DefineNative(sheetProto, "parseCSS", SheetParseCss, kFixed);
+    vm.DefineNative(sheetProto, "parse", SheetParseCss);
+    vm.DefineNative(sheetProto, "load", SheetLoad, kFixed);
+    vm.DefineNative(sheetProto, "onData", SheetOnData);
+    vm.DefineNative(sheetProto, "getStyleNames", SheetGetStyleNames, kFixed);
+    vm.DefineNative(sheetProto, "getStyle", SheetGetStyle, kFixed);
+    vm.DefineNative(sheetProto, "clear", SheetClear, kFixed);
+    vm.DefineNative(sheetProto, "getBytesLoaded", LoadGetBytesLoaded);
+    vm.DefineNative(sheetProto, "getBytesTotal", LoadGetBytesTotal);
+    MakeClass(vm, ctor, "StyleSheet", SheetConstruct, SheetConstruct, sheetProto);
 
     if (TObject* selection = vm.GetMember(vm.Global, "Selection").Object()) {
         vm.DefineNative(selection, "getFocus", SelGetFocus);

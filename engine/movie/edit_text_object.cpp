@@ -216,6 +216,7 @@ void TEditTextObject::RunFrame() {
 }
 
 void TEditTextObject::RenderSelf(render::TRenderContext& ctx) {
+    if (FBeforeDraw) FBeforeDraw();
     // The caret blinks about twice a second whatever the frame rate; it shows at once after input.
     double rate = std::max(1.0, Stage().Movie().FrameRate());
     uint32_t half = std::max<uint32_t>(1, uint32_t(rate / 2 + 0.5));

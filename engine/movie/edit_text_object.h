@@ -82,6 +82,11 @@ public:
     // and target as the text gives them ("asfunction:f,arg" included). The script bridge opens
     // web addresses or calls the function; nothing happens without it.
     void SetOnLink(std::function<void(const std::string& url, const std::string& target)> f) { FOnLink = std::move(f); }
+    // Called before the field is drawn (the script bridge brings a changed style sheet in here),
+    // with the stamp of the style rules the field was last styled from.
+    void SetBeforeDraw(std::function<void()> f) { FBeforeDraw = std::move(f); }
+    double StyleStamp() const { return FStyleStamp; }
+    void SetStyleStamp(double stamp) { FStyleStamp = stamp; }
     // Focus: a press on the field takes it; scripts call Selection.setFocus.
     void SetFocused(bool focused);
     bool Focused() const { return FModel->Focused(); }
@@ -120,7 +125,8 @@ private:
     std::map<std::tuple<std::string, bool, bool, bool>, text::TLayoutFont*> FResolved;
     std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<text::TDeviceFace>> FDeviceFaces;
     text::TClipboard* FClipboard = nullptr;
-    std::function<void()> FOnChanged, FOnScroller;
+    std::function<void()> FOnChanged, FOnScroller, FBeforeDraw;
+    double FStyleStamp = -1;
     std::function<void(const std::string&, const std::string&)> FOnLink;
     std::string FPressedLink, FPressedTarget;
     uint32_t FBlink = 0;

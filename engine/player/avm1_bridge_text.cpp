@@ -2,6 +2,7 @@
 // TextFormat objects to and from the text engine's formats.
 
 #include <cmath>
+#include <map>
 
 #include "engine/movie/button_object.h"
 #include "engine/movie/edit_text_object.h"
@@ -9,6 +10,7 @@
 #include "engine/movie/stage.h"
 #include "engine/avm1/builtins.h"
 #include "engine/player/avm1_bridge.h"
+#include "engine/text/style_sheet.h"
 
 namespace sonavel::player {
 
@@ -111,6 +113,40 @@ text::TTextFormat FormatFrom(avm1::TVm& vm, avm1::TObject* o) {
     return f;
 }
 
+// The script object of a field's style sheet is kept on the field's own object, out of sight of
+// enumeration, so that it lives as long as the field does.
+constexpr const char* kSheetSlot = "__styleSheet";
+
+// The rules a TextField.StyleSheet object holds, for the text engine.
+std::shared_ptr<text::TStyleSheet> SheetFrom(avm1::TVm& vm, avm1::TObject* sheetObject) {
+    auto sheet = std::make_shared<text::TStyleSheet>();
+    avm1::TObject* css = sheetObject ? vm.GetMember(sheetObject, "_css").Object() : nullptr;
+    if (!css) return sheet;
+    for (const std::string& selector : vm.EnumerableNames(css)) {
+        avm1::TObject* props = vm.GetMember(css, selector).Object();
+        if (!props) continue;
+        std::map<std::string, std::string> values;
+        for (const std::string& k : vm.EnumerableNames(props)) values[k] = vm.ToString(vm.GetMember(props, k));
+        sheet->SetStyle(selector, values);
+    }
+    return sheet;
+}
+
+double SheetStamp(avm1::TVm& vm, avm1::TObject* sheet) {
+    TValue stamp = vm.GetMember(sheet, "__stamp");
+    return stamp.IsNumber() ? stamp.Number() : 0;
+}
+
+// Restyles the field when the rules of its style sheet object changed since it was styled.
+void RefreshSheet(avm1::TVm& vm, avm1::TObject* fieldObject, movie::TEditTextObject& f) {
+    if (!fieldObject || !f.Model().StyleSheet()) return;
+    const avm1::TProperty* slot = fieldObject->FindOwn(kSheetSlot);
+    avm1::TObject* sheet = slot ? slot->Value.Object() : nullptr;
+    if (!sheet || SheetStamp(vm, sheet) == f.StyleStamp()) return;
+    f.SetStyleStamp(SheetStamp(vm, sheet));
+    f.Model().SetStyleSheet(SheetFrom(vm, sheet));
+}
+
 const char* AutoSizeName(text::TAutoSize a) {
     switch (a) {
     case text::TAutoSize::asLeft: return "left";
@@ -129,7 +165,7 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
     if ((name == "text" || name == "htmlText") && !m.VariableName().empty()) FBridge.SyncField(*f);
     auto nullIfEmpty = [](const std::string& s) { return s.empty() ? TValue::Null() : TValue(s); };
     if (name == "text") out = f->Text();
-    else if (name == "htmlText") out = m.Html() ? f->HtmlText() : f->Text();
+    else if (name == "htmlText") out = m.Html() || m.StyleSheet() ? f->HtmlText() : f->Text();
     else if (name == "html") out = m.Html();
     else if (name == "length") out = double(m.Length());
     else if (name == "textWidth") out = std::round(f->TextWidthPixels());
@@ -155,7 +191,10 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
     else if (name == "bottomScroll") out = double(m.BottomScroll());
     else if (name == "hscroll") out = std::round(m.HScroll() / 20);
     else if (name == "maxhscroll") out = std::round(m.MaxHScroll() / 20);
-    else return false;
+    else if (name == "styleSheet") {
+        const avm1::TProperty* slot = Object() ? Object()->FindOwn(kSheetSlot) : nullptr;
+        out = slot ? slot->Value : TValue();
+    } else return false;
     return true;
 }
 
@@ -182,9 +221,17 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     text::TEditTextModel& m = f->Model();
     auto b = [&] { return vm.ToBoolean(v); };
     if (name == "text") {
+        RefreshSheet(vm, Object(), *f);
         f->SetText(vm.ToString(v));
         FBridge.FieldTextSet(*f);
+    } else if (name == "styleSheet") {
+        avm1::TObject* sheet = v.Object();
+        if (sheet && sheet->Class() == avm1::TObjectClass::ocClip) sheet = nullptr; // not a style sheet
+        if (Object()) Object()->SetOwn(kSheetSlot, sheet ? TValue(sheet) : TValue(), avm1::pfDontEnum);
+        f->SetStyleStamp(sheet ? SheetStamp(vm, sheet) : -1);
+        m.SetStyleSheet(sheet ? SheetFrom(vm, sheet) : nullptr);
     } else if (name == "htmlText") {
+        RefreshSheet(vm, Object(), *f);
         if (m.Html()) f->SetHtmlText(vm.ToString(v));
         else f->SetText(vm.ToString(v));
         FBridge.FieldTextSet(*f);
@@ -292,6 +339,10 @@ void TAvm1Bridge::WireTextField(movie::TDisplayObject& object) {
     auto* field = Field(&object);
     if (!field) return;
     std::weak_ptr<movie::TDisplayObject> weak = object.weak_from_this();
+    field->SetBeforeDraw([this, weak] {
+        auto o = weak.lock();
+        if (o && !o->Removed()) RefreshSheet(*FVm, Adapter(*o)->Object(), static_cast<movie::TEditTextObject&>(*o));
+    });
     field->SetOnLink([this, weak](const std::string& url, const std::string& target) {
         auto o = weak.lock();
         if (!o || o->Removed()) return;

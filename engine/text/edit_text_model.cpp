@@ -60,6 +60,11 @@ TEditTextModel::TEditTextModel(const swf::TEditText& tag, uint8_t swfVersion, co
 std::string TEditTextModel::Text() const { return Utf32ToUtf8(FText.Text()); }
 
 void TEditTextModel::SetText(const std::string& utf8) {
+    // A field with a style sheet reads all the text it is given as HTML.
+    if (FStyleSheet) {
+        SetHtmlText(utf8);
+        return;
+    }
     FText.Clear();
     FText.Append(NormaliseNewlines(Utf8ToUtf32(utf8)), FText.DefaultFormat());
     FLastHtmlSource.clear();
@@ -70,13 +75,13 @@ void TEditTextModel::SetText(const std::string& utf8) {
 }
 
 std::string TEditTextModel::HtmlText() const {
-    if (!FHtml) return Text();
+    if (!FHtml && !FStyleSheet) return Text();
     if (FStyleSheet && !FLastHtmlSource.empty()) return FLastHtmlSource;
     return ToHtml(FText);
 }
 
 void TEditTextModel::SetHtmlText(const std::string& utf8) {
-    if (!FHtml) {
+    if (!FHtml && !FStyleSheet) {
         SetText(utf8);
         return;
     }
@@ -126,7 +131,7 @@ void TEditTextModel::SetNewTextFormat(const TTextFormat& format) {
 void TEditTextModel::SetStyleSheet(std::shared_ptr<const TStyleSheet> sheet) {
     FStyleSheet = std::move(sheet);
     if (FStyleSheet) FEditable = false; // a styled field cannot be typed into
-    if (FHtml && !FLastHtmlSource.empty()) {
+    if ((FHtml || FStyleSheet) && !FLastHtmlSource.empty()) {
         std::string source = FLastHtmlSource;
         SetHtmlText(source);
     }

@@ -113,7 +113,8 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
         size_t i = pb;
         bool firstOfPara = true;
         do {
-            double indent = firstOfPara ? pf.Indent : 0;
+            // List items leave room for the bullet: every line of the item starts half an inch in.
+            double indent = (firstOfPara ? pf.Indent : 0) + (pf.Bullet ? kBulletIndent : 0);
             double left = kGutter + pf.LeftMargin + pf.BlockIndent + indent;
             double avail = fieldInner - pf.LeftMargin - pf.RightMargin - pf.BlockIndent - indent;
             // Greedy fill of one line [i, end).
@@ -227,7 +228,7 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
             fontMetrics(n, f, line.Ascent, line.Descent);
             line.Leading = f.Leading;
             line.Top = top;
-            line.Left = kGutter + f.LeftMargin + f.BlockIndent + f.Indent;
+            line.Left = kGutter + f.LeftMargin + f.BlockIndent + f.Indent + (f.Bullet ? kBulletIndent : 0);
             top += line.Height();
             out.Lines.push_back(line);
             break;

@@ -15,6 +15,7 @@
 namespace sonavel::text {
 
 constexpr double kGutter = 2 * kTwipsPerPixel; // Flash's 2-pixel inset around the text
+constexpr double kBulletIndent = 36 * kTwipsPerPixel; // where the text of a list item starts
 
 // Picks the font a character's format asks for; null when there is none (nothing is drawn).
 class TFontResolver {
