@@ -11,14 +11,25 @@ namespace sonavel::avm1 {
 
 namespace {
 
-struct TBitmap : TNativeData {
+// The pixels, shared with the display objects that show them (attachBitmap), so they outlive the
+// script object while shown.
+struct TBitmap : IBitmapPixels {
     int W = 0, H = 0;
     bool Transparent = true;
     bool Disposed = false;
     std::vector<uint32_t> Px; // premultiplied ARGB
+    uint64_t Ver = 0;
 
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < W && y < H; }
     uint32_t& At(int x, int y) { return Px[size_t(y) * size_t(W) + size_t(x)]; }
+    int Width() const override { return W; }
+    int Height() const override { return H; }
+    const uint32_t* Argb() const override { return Disposed || Px.empty() ? nullptr : Px.data(); }
+    uint64_t Version() const override { return Ver; }
+};
+
+struct TBitmapHolder : TNativeData {
+    std::shared_ptr<TBitmap> Bitmap;
 };
 
 uint32_t Premultiply(uint32_t argb) {
@@ -37,10 +48,13 @@ uint32_t Unmultiply(uint32_t p) {
 
 TBitmap* BitmapOf(const TValue& v) {
     TObject* o = v.Object();
-    return o ? dynamic_cast<TBitmap*>(o->Data.get()) : nullptr;
+    auto* h = o ? dynamic_cast<TBitmapHolder*>(o->Data.get()) : nullptr;
+    return h ? h->Bitmap.get() : nullptr;
 }
 TBitmap* Live(TObject* self) {
-    TBitmap* b = self ? dynamic_cast<TBitmap*>(self->Data.get()) : nullptr;
+    TBitmap* b = BitmapOf(self);
+    // Any operation may change the pixels; the display compares versions to know.
+    if (b && !b->Disposed) ++b->Ver;
     return b && !b->Disposed ? b : nullptr;
 }
 
@@ -100,10 +114,12 @@ bool SizeAllowed(TVm& vm, int w, int h) {
 
 TObject* NewBitmap(TVm& vm, TObject* proto, int w, int h, bool transparent) {
     TObject* o = vm.NewObject(proto);
-    auto b = std::make_unique<TBitmap>();
-    b->W = w, b->H = h, b->Transparent = transparent;
-    b->Px.assign(size_t(w) * size_t(h), 0);
-    o->Data = std::move(b);
+    auto holder = std::make_unique<TBitmapHolder>();
+    holder->Bitmap = std::make_shared<TBitmap>();
+    TBitmap& b = *holder->Bitmap;
+    b.W = w, b.H = h, b.Transparent = transparent;
+    b.Px.assign(size_t(w) * size_t(h), 0);
+    o->Data = std::move(holder);
     return o;
 }
 
@@ -114,10 +130,12 @@ NATIVE(BmdConstruct) {
     bool transparent = a.size() > 2 ? vm.ToBoolean(a[2]) : true;
     uint32_t fill = a.size() > 3 ? ToUint32(vm.ToNumber(a[3])) : 0xFFFFFFFFu;
     if (!transparent) fill |= 0xFF000000u;
-    auto b = std::make_unique<TBitmap>();
-    b->W = w, b->H = h, b->Transparent = transparent;
-    b->Px.assign(size_t(w) * size_t(h), Premultiply(fill));
-    self->Data = std::move(b);
+    auto holder = std::make_unique<TBitmapHolder>();
+    holder->Bitmap = std::make_shared<TBitmap>();
+    TBitmap& b = *holder->Bitmap;
+    b.W = w, b.H = h, b.Transparent = transparent;
+    b.Px.assign(size_t(w) * size_t(h), Premultiply(fill));
+    self->Data = std::move(holder);
     return TValue();
 }
 
@@ -190,7 +208,7 @@ NATIVE(BmdClone) {
     TBitmap* b = Live(self);
     if (!b) return -1.0;
     TObject* o = NewBitmap(vm, self->Proto(), b->W, b->H, b->Transparent);
-    static_cast<TBitmap*>(o->Data.get())->Px = b->Px;
+    BitmapOf(o)->Px = b->Px;
     return o;
 }
 
@@ -497,7 +515,7 @@ NATIVE(BmdCompare) {
     }
     if (same) return 0.0;
     TObject* r = NewBitmap(vm, self->Proto(), b->W, b->H, true);
-    auto* rb = static_cast<TBitmap*>(r->Data.get());
+    TBitmap* rb = BitmapOf(r);
     for (size_t i = 0; i < diff.size(); ++i) rb->Px[i] = Premultiply(diff[i]);
     return r;
 }
@@ -575,6 +593,15 @@ NATIVE(BmdNoise) {
     return 0.0;
 }
 
+// MovieClip.attachBitmap(bitmap, depth, pixelSnapping, smoothing)
+NATIVE(ClipAttachBitmap) {
+    IClip* c = self ? self->Clip : nullptr;
+    auto* h = TVm::Arg(a, 0).Object() ? dynamic_cast<TBitmapHolder*>(TVm::Arg(a, 0).Object()->Data.get()) : nullptr;
+    if (!c || !h || h->Bitmap->Disposed || a.size() < 2) return TValue();
+    c->AttachBitmap(h->Bitmap, ClampToInt32(vm.ToNumber(a[1]), -16384, 0x7EFFFFFF), vm.ToBoolean(TVm::Arg(a, 3)));
+    return TValue();
+}
+
 void Getter(TVm& vm, TObject* on, const char* name, TNativeFn get) {
     TProperty& p = on->SetOwn(name, TValue(), 0);
     p.Virtual = true;
@@ -625,6 +652,7 @@ void InstallBitmapData(TVm& vm) {
     vm.DefineNative(p, "paletteMap", BmdNoop);
     vm.DefineNative(p, "pixelDissolve", BmdNoop);
     vm.DefineNative(ctor, "loadBitmap", BmdLoadBitmap);
+    if (vm.MovieClipProto) vm.DefineNative(vm.MovieClipProto, "attachBitmap", ClipAttachBitmap);
     ctor->SetOwn("RED_CHANNEL", 1.0);
     ctor->SetOwn("GREEN_CHANNEL", 2.0);
     ctor->SetOwn("BLUE_CHANNEL", 4.0);

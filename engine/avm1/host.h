@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,18 @@ int ClipPropertyIndex(std::string_view name);
 
 struct TClipBounds {
     double XMin = 0, YMin = 0, XMax = 0, YMax = 0; // pixels
+};
+
+// Pixels a script owns (a BitmapData) that the display shows while they live. Player thread.
+class IBitmapPixels {
+public:
+    virtual ~IBitmapPixels() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Premultiplied ARGB, Width() * Height() values, row by row; null once disposed.
+    virtual const uint32_t* Argb() const = 0;
+    // Changes whenever the pixels may have changed.
+    virtual uint64_t Version() const = 0;
 };
 
 // One display object as script sees it (movie clip, button, text field, or the stage root).
@@ -120,6 +133,8 @@ public:
     // Filters (MovieClip.filters) as the file's filter records; angles in radians, blurs in pixels.
     virtual std::vector<swf::TFilterData> Filters() { return {}; }
     virtual void SetFilters(const std::vector<swf::TFilterData>& /*filters*/) {}
+    // MovieClip.attachBitmap: shows `pixels` at `depth` of this clip; false when it cannot.
+    virtual bool AttachBitmap(std::shared_ptr<IBitmapPixels> /*pixels*/, int32_t /*depth*/, bool /*smoothing*/) { return false; }
 
     // Loading into this clip (the host checks the address).
     virtual void LoadMovie(const std::string& /*url*/) {}

@@ -85,6 +85,7 @@ public:
     void SetMatrix(const double* m6) override;
     std::vector<swf::TFilterData> Filters() override;           // avm1_bridge_filters.cpp
     void SetFilters(const std::vector<swf::TFilterData>& filters) override;
+    bool AttachBitmap(std::shared_ptr<avm1::IBitmapPixels> pixels, int32_t depth, bool smoothing) override; // avm1_bridge_bitmap.cpp
     void LoadMovie(const std::string& url) override;
     void UnloadMovie() override;
     void LoadVariables(const std::string& url) override;
