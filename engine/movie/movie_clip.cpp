@@ -164,6 +164,12 @@ void TMovieClip::ApplyPlace(const swf::TPlaceObject& p, uint16_t frame) {
         auto object = Instantiate(*p.CharacterId);
         if (!object) return;
         InitialiseFromPlace(*object, p, true);
+        // Unnamed objects scripts can address are named as they are made, before their own
+        // children are placed.
+        TDisplayKind kind = object->Kind();
+        if (object->Name().empty() &&
+            (kind == TDisplayKind::dkMovieClip || kind == TDisplayKind::dkButton || kind == TDisplayKind::dkEditText))
+            object->SetName(Stage().NextInstanceName());
         object->SetPlaceFrame(frame);
         object->SetPlacedByTimeline(true);
         AddChild(p.Depth, object);

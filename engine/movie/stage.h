@@ -86,6 +86,9 @@ public:
 
     // A fresh instance id (display objects take one each).
     uint32_t NextInstanceId() { return ++FInstanceCounter; }
+    // The name Flash Player gives the next clip, button or text field placed without one
+    // ("instance1", "instance2"...).
+    std::string NextInstanceName() { return "instance" + std::to_string(++FNameCounter); }
     // Keeps an object that left the display list alive until the current frame or event has been
     // handled, so that anything still pointing at it meanwhile finds it marked Removed().
     void Retire(std::shared_ptr<TDisplayObject> object);
@@ -103,6 +106,7 @@ private:
     bool FStarted = false;
     uint64_t FFramesRun = 0;
     uint32_t FInstanceCounter = 0;
+    uint32_t FNameCounter = 0;
     TPoint FMouse;
     bool FMouseDown = false;
     bool FMouseKnown = false;

@@ -115,7 +115,7 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
     }
     if ((object.Kind() == movie::TDisplayKind::dkMovieClip || object.Kind() == movie::TDisplayKind::dkButton) &&
         object.Name().empty() && object.Parent())
-        object.SetName("instance" + std::to_string(object.InstanceId() - FStage.Root().InstanceId()));
+        object.SetName(FStage.NextInstanceName());
     return a;
 }
 
