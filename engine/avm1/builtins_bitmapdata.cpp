@@ -554,7 +554,15 @@ NATIVE(BmdHitTest) {
     return opaque(x - fx, y - fy);
 }
 
-NATIVE(BmdLoadBitmap) { return TValue(); }
+NATIVE(BmdLoadBitmap) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> argb;
+    if (a.empty() || !vm.Host().LibraryBitmap(ArgString(vm, a, 0), w, h, argb)) return TValue();
+    if (!SizeAllowed(vm, w, h) || argb.size() != size_t(w) * size_t(h)) return TValue();
+    TObject* o = NewBitmap(vm, self ? vm.GetMember(self, "prototype").Object() : nullptr, w, h, true);
+    BitmapOf(o)->Px = std::move(argb);
+    return o;
+}
 // Operations this player does not draw yet: on a disposed bitmap they answer -1 like the rest.
 NATIVE(BmdNoop) { return Live(self) ? TValue() : TValue(-1.0); }
 

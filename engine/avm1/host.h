@@ -155,6 +155,10 @@ public:
     virtual void FsCommand(const std::string& /*command*/, const std::string& /*args*/) {}
     virtual void LoadMovieNum(const std::string& /*url*/, int /*level*/) {}
     virtual void UnloadMovieNum(int /*level*/) {}
+    // BitmapData.loadBitmap: the library bitmap exported as `linkage`, as premultiplied ARGB;
+    // false when there is none.
+    virtual bool LibraryBitmap(const std::string& /*linkage*/, int& /*width*/, int& /*height*/,
+                               std::vector<uint32_t>& /*argb*/) { return false; }
     // Reads a file the movie refers to by a relative path; false when refused or missing.
     virtual bool ReadLocalFile(const std::string& /*url*/, std::string& /*bytes*/) { return false; }
     // Mouse and keyboard state.

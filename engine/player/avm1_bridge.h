@@ -147,6 +147,7 @@ public:
     void LoadMovieNum(const std::string& url, int level) override;
     void UnloadMovieNum(int level) override;
     bool ReadLocalFile(const std::string& url, std::string& bytes) override;
+    bool LibraryBitmap(const std::string& linkage, int& width, int& height, std::vector<uint32_t>& argb) override; // avm1_bridge_bitmap.cpp
     void MousePosition(double& x, double& y) override;
     bool KeyDown(int code) override;
     int LastKeyCode() override { return FLastKey; }
