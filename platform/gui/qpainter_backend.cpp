@@ -22,6 +22,7 @@ using render::TDeviceRect;
 
 constexpr size_t kCacheBudget = 256u << 20; // bytes of decoded bitmap images kept between frames
 constexpr double kGradientExtent = 16384.0;
+constexpr double kRoundTolerance = 0.05; // device pixels, as for curves
 // Where in a pixel an antialiased gradient or clipped bitmap takes its colour: Flash's pictures
 // match the pixel's top-left corner (aliased drawing samples the centre).
 constexpr double kAntialiasedSample = 0;
@@ -53,6 +54,52 @@ QPainterPath ToQPath(const render::TPath& path) {
             break;
         }
     }
+    return out;
+}
+
+// The contours of a stroke's outline as polygons. Round caps and joins arrive as cubic arcs;
+// they are followed closely, as Flash draws them round.
+std::vector<render::TPolygon> OutlinePolygons(const QPainterPath& outline) {
+    std::vector<render::TPolygon> out;
+    render::TPolygon current;
+    auto flush = [&] {
+        if (current.size() >= 3) out.push_back(std::move(current));
+        current.clear();
+    };
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element& e = outline.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            flush();
+            current.push_back({e.x, e.y});
+            break;
+        case QPainterPath::LineToElement:
+            current.push_back({e.x, e.y});
+            break;
+        case QPainterPath::CurveToElement: {
+            if (i + 2 >= outline.elementCount() || current.empty()) break;
+            const QPainterPath::Element& c2 = outline.elementAt(i + 1);
+            const QPainterPath::Element& end = outline.elementAt(i + 2);
+            i += 2;
+            TPoint p0 = current.back();
+            TPoint p1{e.x, e.y}, p2{c2.x, c2.y}, p3{end.x, end.y};
+            // The chord of a cubic piece deviates by at most 3/4 of its largest second
+            // difference over n^2.
+            double dd = std::max(std::hypot(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y),
+                                 std::hypot(p1.X - 2 * p2.X + p3.X, p1.Y - 2 * p2.Y + p3.Y));
+            int n = std::isfinite(dd) ? std::clamp(int(std::ceil(std::sqrt(0.75 * dd / kRoundTolerance))), 1, 256) : 1;
+            for (int k = 1; k <= n; ++k) {
+                double t = double(k) / n, u = 1 - t;
+                double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                current.push_back({a * p0.X + b * p1.X + c * p2.X + d * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y});
+            }
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    flush();
     return out;
 }
 
@@ -469,14 +516,8 @@ void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDe
                                               : stroker.createStroke(local.map(centre));
     outline.setFillRule(Qt::WindingFill);
     if (!FOptions.Antialias) {
-        std::vector<render::TPolygon> polygons;
-        for (const QPolygonF& poly : outline.toSubpathPolygons()) {
-            render::TPolygon out;
-            out.reserve(size_t(poly.size()));
-            for (const QPointF& pt : poly) out.push_back({pt.x(), pt.y()});
-            polygons.push_back(std::move(out));
-        }
-        FillSpans(render::RasterizeAliased(polygons, false, s.Image.width(), s.Image.height()), paint, local);
+        FillSpans(render::RasterizeAliased(OutlinePolygons(outline), false, s.Image.width(), s.Image.height()), paint,
+                  local);
         return;
     }
     if (paint.Kind == render::TPaint::pkGradient || (paint.Kind == render::TPaint::pkBitmap && !paint.Bitmap.Repeat)) {
