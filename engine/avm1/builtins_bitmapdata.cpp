@@ -575,7 +575,6 @@ NATIVE(BmdNoise) {
     int high = a.size() > 2 ? std::clamp(Int(vm, a[2]), 0, 255) : 255;
     uint32_t channels = a.size() > 3 ? ToUint32(vm.ToNumber(a[3])) : 7;
     bool gray = a.size() > 4 && vm.ToBoolean(a[4]);
-    if (high < low) std::swap(low, high);
     // The minimal standard generator (16807 modulo 2^31 - 1), which gives Flash Player's pictures.
     int32_t signedSeed = int32_t(seed);
     uint64_t state = signedSeed <= 0 ? uint64_t(1 - int64_t(signedSeed)) : uint64_t(signedSeed);
@@ -583,7 +582,8 @@ NATIVE(BmdNoise) {
     if (state == 0) state = 1;
     auto next = [&] {
         state = state * 16807 % 2147483647u;
-        return low + int(state % uint64_t(high - low + 1));
+        // An empty range (high below low) gives low everywhere.
+        return high < low ? low : low + int(state % uint64_t(high - low + 1));
     };
     for (uint32_t& px : b->Px) {
         uint32_t r = 0, g = 0, bl = 0, al = 255;
