@@ -415,7 +415,8 @@ void TMovieClip::RunFrame() {
         if (FCurrentFrame < TotalFrames()) {
             ++FCurrentFrame;
             EnterFrame(false);
-        } else if (!IsRoot() || FTimeline->DeclaredFrames <= TotalFrames()) {
+        } else if ((!IsRoot() || FTimeline->DeclaredFrames <= TotalFrames()) && !FTimeline->Unended &&
+                   !FTimeline->OpenLastFrame) {
             // Looping is a jump back to frame 1, keeping what frame 1 has too.
             GotoInternal(1, false);
         }

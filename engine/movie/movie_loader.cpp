@@ -152,7 +152,8 @@ void ReadTimelineTags(std::span<const uint8_t> stream, size_t baseOffset, TTimel
     if (timeline.Frames.size() > 1 && last.Display.empty() && last.Actions.empty() && last.Sounds.empty() &&
         last.InitActions.empty())
         timeline.Frames.pop_back();
-    (void)shownFrames;
+    timeline.Unended = !reader.SawEnd();
+    timeline.OpenLastFrame = timeline.Frames.size() > shownFrames;
 }
 
 TResult<std::shared_ptr<TMovieDefinition>> LoadMovie(std::span<const uint8_t> file, const std::string& path,

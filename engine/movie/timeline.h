@@ -38,6 +38,10 @@ struct TTimeline {
     std::vector<std::pair<std::string, uint16_t>> Labels; // name -> 1-based frame, in file order
     std::optional<TFrameTag> StreamHead;                  // SoundStreamHead(2) of this timeline
     uint16_t DeclaredFrames = 0;                          // as the header or DefineSprite says
+    // The tags stop without an End tag (a file cut short: it reads as still loading), or the last
+    // frame is made of tags after the last ShowFrame. Either way the timeline does not loop.
+    bool Unended = false;
+    bool OpenLastFrame = false;
 
     uint16_t FrameCount() const { return uint16_t(Frames.size()); }
     // The 1-based frame of `label` (compared without regard to ASCII case, as Flash Player does
