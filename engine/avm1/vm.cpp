@@ -91,6 +91,7 @@ void TVm::InstallBuiltins() {
     InstallSharedObject(*this);
     InstallFilters(*this);
     InstallSound(*this);
+    InstallStubs(*this);
 }
 
 const TValue& TVm::Arg(const std::vector<TValue>& args, size_t i) {

@@ -250,5 +250,6 @@ void InstallBitmapData(TVm& vm); // flash.display.BitmapData
 void InstallSharedObject(TVm& vm);
 void InstallFilters(TVm& vm);   // flash.filters
 void InstallSound(TVm& vm);
+void InstallStubs(TVm& vm);      // the remaining global classes, last
 
 } // namespace sonavel::avm1

@@ -1,0 +1,53 @@
+// The rest of Flash Player's global classes and objects, present so that scripts testing for them
+// find them: constructors that make plain objects, and the System objects. Names another file
+// already defined are left alone.
+
+#include "engine/avm1/builtins.h"
+
+namespace sonavel::avm1 {
+
+namespace {
+
+NATIVE(StubConstruct) { return self; }
+
+void ClassIfMissing(TVm& vm, TObject* on, const char* name) {
+    if (!on || on->FindOwn(name)) return;
+    MakeClass(vm, on, name, StubConstruct, StubConstruct);
+}
+
+void ObjectIfMissing(TVm& vm, TObject* on, const char* name) {
+    if (!on || on->FindOwn(name)) return;
+    on->Define(name, vm.NewObject());
+}
+
+TObject* Package(TVm& vm, TObject* on, const char* name) {
+    if (TProperty* p = on->FindOwn(name))
+        if (TObject* o = p->Value.Object()) return o;
+    TObject* o = vm.NewObject();
+    on->Define(name, o);
+    return o;
+}
+
+} // namespace
+
+void InstallStubs(TVm& vm) {
+    TObject* g = vm.Global;
+    for (const char* c : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone", "NetConnection",
+                          "NetStream", "PrintJob", "TextSnapshot", "Video", "XMLSocket"})
+        ClassIfMissing(vm, g, c);
+    ObjectIfMissing(vm, g, "Accessibility");
+    ObjectIfMissing(vm, g, "CustomActions");
+    TObject* system = Package(vm, g, "System");
+    for (const char* o : {"capabilities", "IME", "security"}) ObjectIfMissing(vm, system, o);
+    TObject* flash = Package(vm, g, "flash");
+    ClassIfMissing(vm, Package(vm, flash, "external"), "ExternalInterface");
+    TObject* net = Package(vm, flash, "net");
+    ClassIfMissing(vm, net, "FileReference");
+    ClassIfMissing(vm, net, "FileReferenceList");
+    ClassIfMissing(vm, Package(vm, flash, "text"), "TextRenderer");
+    ClassIfMissing(vm, Package(vm, flash, "geom"), "Transform");
+    ClassIfMissing(vm, Package(vm, Package(vm, g, "mx"), "lang"), "Locale");
+    if (TObject* tf = vm.GetMember(g, "TextField").Object()) ClassIfMissing(vm, tf, "StyleSheet");
+}
+
+} // namespace sonavel::avm1
