@@ -152,15 +152,11 @@ struct TClipLoadJob : TNativeData {
     }
 };
 
+// Events go through the loader's broadcastMessage, which a movie may replace.
 void BroadcastLoader(TVm& vm, TObject* loader, const char* event, std::vector<TValue> args) {
-    TObject* list = vm.GetMember(loader, "_listeners").Object();
-    if (!list) return;
-    std::vector<TValue> items;
-    for (uint32_t i = 0, n = LengthOf(vm, list); i < n; ++i) items.push_back(ElementOf(vm, list, i));
-    for (const TValue& l : items) {
-        if (vm.Aborted()) return;
-        vm.CallMethod(l, event, args);
-    }
+    if (vm.Aborted()) return;
+    args.insert(args.begin(), TValue(event));
+    vm.CallMethod(loader, "broadcastMessage", std::move(args));
 }
 
 NATIVE(DeliverClip) {
@@ -183,7 +179,12 @@ NATIVE(DeliverClip) {
 }
 
 NATIVE(MclConstruct) {
-    if (self) self->Define("_listeners", vm.NewArray({TValue(self)}));
+    if (!self) return TValue();
+    // A broadcaster that is its own first listener, as Flash Player makes it.
+    TValue bc = vm.GetMember(vm.Global, "AsBroadcaster");
+    if (bc.IsObject()) vm.CallMethod(bc, "initialize", {TValue(self)});
+    else self->Define("_listeners", vm.NewArray());
+    vm.CallMethod(self, "addListener", {TValue(self)});
     return TValue();
 }
 NATIVE(MclAddListener) {
