@@ -255,8 +255,11 @@ private:
         if (n == "img") return; // pictures in text are not drawn
         TOpen open{n, FFormat, false, FTextRuns};
         if (n == "p") {
-            // A paragraph inside a paragraph adds no break of its own.
-            open.Block = std::none_of(FStack.begin(), FStack.end(), [](const TOpen& o) { return o.Name == "p"; });
+            // Paragraphs do not nest: a <p> inside an open one is ignored, so the first </p>
+            // ends the paragraph and a later one, with none open, is ignored too.
+            auto block = std::find_if(FStack.rbegin(), FStack.rend(), [](const TOpen& o) { return o.Name == "p" || o.Name == "li"; });
+            if (block != FStack.rend() && block->Name == "p") return;
+            open.Block = true;
             ApplyStyle("p", open);
             if (auto* a = attr("align")) {
                 std::string v = Lower(*a);
