@@ -386,3 +386,57 @@ TEST(Loader, SpritesNestedBeyondTheLimitAreRefused) {
     EXPECT_TRUE((*m)->Library.Find(39));
     EXPECT_FALSE((*m)->Library.Find(1));
 }
+
+// A sprite of two frames (markers 1 and 2) ends one of three ways; only a closed last frame and an
+// End tag make it loop. Without the End tag the sprite reads as still loading; tags after the
+// last ShowFrame run once as a last frame that is never left.
+TEST(Timeline, OnlySpritesWithAClosedLastFrameAndAnEndTagLoop) {
+    enum TEnding { enClosed, enNoEnd, enOpenLastFrame };
+    struct TCase {
+        TEnding Ending;
+        std::vector<int> Markers;
+    };
+    const TCase cases[] = {
+        {enClosed, {1, 2, 1, 2, 1}},
+        {enNoEnd, {1, 2}},
+        {enOpenLastFrame, {1, 2}},
+    };
+    for (const TCase& c : cases) {
+        sw::TTagList inner;
+        inner.Add(Marker(1));
+        inner.ShowFrame();
+        inner.Add(Marker(2));
+        if (c.Ending != enOpenLastFrame) inner.ShowFrame();
+        sw::TBytes body{3, 0, 2, 0}; // sprite id 3, two frames
+        if (c.Ending == enNoEnd) {
+            sw::TBytes all = inner.Encode();
+            all.resize(all.size() - 2); // drop the End tag
+            body.insert(body.end(), all.begin(), all.end());
+        } else {
+            sw::TBytes all = inner.Encode();
+            body.insert(body.end(), all.begin(), all.end());
+        }
+        sw::TSwfWriter w(8, 100, 100, 10);
+        w.Add(sw::TTag{39, body, true});
+        w.Add(Place(3, 1));
+        w.ShowFrame();
+        TRecordingScripts scripts;
+        TLoaded l = LoadBytes(w.Finish(), &scripts);
+        ASSERT_TRUE(l.Stage);
+        l.Stage->Start();
+        for (int i = 0; i < 4; ++i) l.Stage->AdvanceFrame();
+        EXPECT_EQ(scripts.Frames, c.Markers) << int(c.Ending);
+    }
+}
+
+TEST(Timeline, AGotoPastTheEndLandsOnTheLastFrameWithoutItsScripts) {
+    TRecordingScripts scripts;
+    TLoaded l = LoadBytes(FiveFrames(), &scripts);
+    TStage& s = *l.Stage;
+    s.Start();
+    s.Root().GotoFrame(999, false);
+    EXPECT_EQ(s.Root().CurrentFrame(), 5);
+    EXPECT_EQ(Layout(s.Root()), "1:1@400 2:2@50");
+    s.Root().GotoFrame(4, false);
+    EXPECT_EQ(scripts.Frames, (std::vector<int>{1, 4}));
+}
