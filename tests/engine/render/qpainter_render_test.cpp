@@ -265,6 +265,48 @@ TEST(QPainterRender, FilterOnALayerGrowsItsBounds) {
     ExpectColour(s.Pixel(10, 55), {0, 0, 255, 255}, 0, "the scaled object");
 }
 
+// Aliased drawing under a shadow, glow or bevel lands half a pixel right and down; a colour
+// matrix or a plain layer leaves the object where it is.
+TEST(QPainterRender, AliasedObjectsUnderEdgeEffectsMoveHalfAPixel) {
+    TScene s;
+    s.Backend.BeginFrame(kSize, kSize, kBackground, {false, false});
+    TRenderContext ctx(s.Backend, &s.Bitmaps, TMatrix::Scale(0.05, 0.05), kSize, kSize);
+    auto square = [](int twipsX, int twipsY) {
+        std::vector<swf::TShapeRecord> records;
+        Rect(records, twipsX, twipsY, 200, 200, 0, 1);
+        return BuildShape(records, {Solid(255, 0, 0)}, {});
+    };
+    TFilter shadow;
+    shadow.Kind = TFilterKind::fkDropShadow;
+    shadow.BlurX = shadow.BlurY = 0;
+    shadow.Distance = 40;
+    shadow.Angle = 0;
+    TFilter matrix;
+    matrix.Kind = TFilterKind::fkColorMatrix;
+    struct TCase {
+        std::vector<TFilter> Filters;
+        int Y; // pixel row of the square's top quarter
+        bool Moved;
+    };
+    const TCase cases[] = {{{}, 10, false}, {{shadow}, 30, true}, {{matrix}, 50, false}};
+    for (const TCase& c : cases) {
+        TLayerParams params;
+        params.LocalBounds = {205, double(c.Y * 20 + 5), 405, double(c.Y * 20 + 205)};
+        params.Filters = c.Filters;
+        if (!c.Filters.empty()) ctx.PushLayer(params);
+        ctx.DrawShape(square(205, c.Y * 20 + 5)); // 10.25 .. 20.25 px
+        if (!c.Filters.empty()) ctx.PopLayer();
+    }
+    s.Backend.EndFrame();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Y);
+        // The pixel whose centre (10.5) lies a quarter pixel inside the square's left edge.
+        ExpectColour(s.Pixel(10, c.Y + 5), c.Moved ? kBackground : TRgba{255, 0, 0, 255}, 0, "left column");
+        ExpectColour(s.Pixel(20, c.Y + 5), c.Moved ? TRgba{255, 0, 0, 255} : kBackground, 0, "right column");
+        ExpectColour(s.Pixel(15, c.Y), c.Moved ? kBackground : TRgba{255, 0, 0, 255}, 0, "top row");
+    }
+}
+
 } // namespace
 } // namespace sonavel::render
 
