@@ -449,6 +449,10 @@ void InstallText(TVm& vm) {
     vm.DefineNative(tp, "replaceText", TfReplaceText);
     vm.DefineNative(tp, "removeTextField", TfRemoveTextField);
     vm.DefineNative(tp, "getDepth", TfGetDepth);
+    // Text fields are broadcasters: each starts with itself as its one listener.
+    if (TObject* bc = vm.GetMember(vm.Global, "AsBroadcaster").Object())
+        for (const char* m : {"addListener", "removeListener", "broadcastMessage"})
+            tp->Define(m, vm.GetMember(bc, m), pfDontEnum);
     TObject* ctor = MakeClass(vm, vm.Global, "TextField", nullptr, nullptr, tp);
     ctor->Native = [](TVm&, TObject*, std::vector<TValue>&, TObject*) { return TValue(); };
     TObject* formatProto = vm.NewObject();

@@ -177,6 +177,7 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
     else if (name == "selectable") out = m.Selectable();
     else if (name == "embedFonts") out = m.EmbedFonts();
     else if (name == "condenseWhite") out = m.CondenseWhite();
+    else if (name == "mouseWheelEnabled") out = m.MouseWheelEnabled();
     else if (name == "maxChars") out = m.MaxChars() ? TValue(double(*m.MaxChars())) : TValue::Null();
     else if (name == "restrict") out = nullIfEmpty(m.Restrict());
     else if (name == "autoSize") out = AutoSizeName(m.AutoSize());
@@ -249,6 +250,7 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     } else if (name == "selectable") m.SetSelectable(b());
     else if (name == "embedFonts") m.SetEmbedFonts(b());
     else if (name == "condenseWhite") m.SetCondenseWhite(b());
+    else if (name == "mouseWheelEnabled") m.SetMouseWheelEnabled(b());
     else if (name == "maxChars") {
         double n = vm.ToNumber(v);
         if (v.IsNullish() || !(n > 0)) m.SetMaxChars(std::nullopt);
@@ -338,6 +340,8 @@ bool TClipAdapter::CallNamed(std::string_view name, std::vector<TValue>& a, TVal
 void TAvm1Bridge::WireTextField(movie::TDisplayObject& object) {
     auto* field = Field(&object);
     if (!field) return;
+    if (avm1::TObject* self = Adapter(object)->Object(); self && !self->FindOwn("_listeners"))
+        self->SetOwn("_listeners", TValue(FVm->NewArray({TValue(self)})), avm1::pfDontEnum);
     std::weak_ptr<movie::TDisplayObject> weak = object.weak_from_this();
     field->SetBeforeDraw([this, weak] {
         auto o = weak.lock();

@@ -73,6 +73,8 @@ public:
     void SetSelectable(bool v) { FSelectable = v; }
     bool EmbedFonts() const { return FEmbedFonts; }
     void SetEmbedFonts(bool v) { FEmbedFonts = v; Invalidate(); }
+    bool MouseWheelEnabled() const { return FMouseWheel; } // the wheel scrolls the field
+    void SetMouseWheelEnabled(bool v) { FMouseWheel = v; }
     bool CondenseWhite() const { return FCondenseWhite; }
     void SetCondenseWhite(bool v) { FCondenseWhite = v; }
     std::optional<uint16_t> MaxChars() const { return FMaxChars; }
@@ -167,7 +169,7 @@ private:
     TFormattedText FText;
     std::shared_ptr<const TStyleSheet> FStyleSheet;
     bool FHtml = false, FWordWrap = false, FMultiline = false, FPassword = false, FEditable = false;
-    bool FSelectable = true, FEmbedFonts = false, FCondenseWhite = false;
+    bool FSelectable = true, FEmbedFonts = false, FCondenseWhite = false, FMouseWheel = true;
     bool FBorder = false, FBackground = false, FBorderCorner = true;
     TRgba FBorderColor{0, 0, 0, 255}, FBackgroundColor{255, 255, 255, 255};
     std::optional<uint16_t> FMaxChars;
