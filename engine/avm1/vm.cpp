@@ -364,6 +364,7 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
     if (obj->Class() == TObjectClass::ocSuper) {
         // super.x looks the member up from the super prototype but calls with the real this.
         TObject* start = obj->SuperProto ? obj->SuperProto->Proto() : nullptr;
+        if (name == "__proto__") return start && start->Proto() ? TValue(start->Proto()) : TValue();
         TObject* owner = nullptr;
         TProperty* p = FindProperty(start, name, &owner);
         if (!p) return TValue();
