@@ -95,9 +95,11 @@ namespace {
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-constexpr int64_t kSub = 20;         // positions are snapped to twips, as Flash keeps them
-constexpr int64_t kHalf = kSub / 2;  // a pixel centre, in the same units
-constexpr double kFar = 1 << 24;     // keeps sums of products of coordinates inside 64 bits
+// Vertices are snapped to 1/256 pixel before crossings are taken: Flash's pictures settle the
+// edges that pass within a hair of a pixel centre that way, not by the edges' exact twips.
+constexpr int64_t kSub = 256;
+constexpr int64_t kHalf = kSub / 2; // a pixel centre, in the same units
+constexpr double kFar = 1 << 22;    // pixels; keeps sums of products of coordinates inside 64 bits
 
 } // namespace
 

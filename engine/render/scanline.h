@@ -1,7 +1,7 @@
 #pragma once
 // Aliased rasterisation as Flash does it at low quality: a pixel belongs to a shape when its
 // centre lies inside; a centre exactly on an edge goes to the shape right of and below it (the
-// top-left rule). Positions are taken to the nearest twip and crossings computed exactly, so
+// top-left rule). Positions are taken to the nearest 1/256 pixel and crossings computed exactly, so
 // ties are settled the same way every time.
 
 #include <cstdint>
