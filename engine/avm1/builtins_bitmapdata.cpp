@@ -198,7 +198,11 @@ NATIVE(BmdFillRect) {
     uint32_t c = ToUint32(vm.ToNumber(a[1]));
     if (!b->Transparent) c |= 0xFF000000u;
     c = Premultiply(c);
-    TArea area = Clip(AreaOf(vm, r), *b);
+    TArea raw = AreaOf(vm, r);
+    // A negative size reaches back from the corner given.
+    if (raw.W < 0) raw.X += raw.W, raw.W = -raw.W;
+    if (raw.H < 0) raw.Y += raw.H, raw.H = -raw.H;
+    TArea area = Clip(raw, *b);
     for (int y = area.Y; y < area.Y + area.H; ++y)
         for (int x = area.X; x < area.X + area.W; ++x) b->At(x, y) = c;
     return 0.0;
