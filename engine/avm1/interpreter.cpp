@@ -148,15 +148,16 @@ TValue TInterpreter::GetVariable(TVm::TFrameState& f, const std::string& name) {
     size_t sep = name.find_last_of(":.");
     bool hasSlash = name.find('/') != std::string::npos;
     if (sep == std::string::npos && !hasSlash) {
-        if (NameIs(name, "this", cs) && !f.SuppressThis) {
-            if (f.IsFunction) return f.This;
+        if (NameIs(name, "this", cs)) {
+            if (f.IsFunction && !f.SuppressThis) return f.This;
             return f.Target ? TValue(f.Target) : f.This;
         }
         bool found;
         TValue v = LookupScope(f, name, found);
         if (found) return v;
-        if (f.IsFunction && NameIs(name, "arguments", cs)) return ArgumentsObject(f);
-        if (f.IsFunction && NameIs(name, "super", cs)) return SuperObject(f);
+        // DefineFunction (1) makes these on demand; DefineFunction2 stored them unless told not to.
+        if (f.IsFunction && !f.IsFunction2 && NameIs(name, "arguments", cs)) return ArgumentsObject(f);
+        if (f.IsFunction && !f.IsFunction2 && NameIs(name, "super", cs)) return SuperObject(f);
         if (NameIs(name, "_global", cs) && f.Version >= 6) return FVm.Global;
         return TValue();
     }
@@ -345,8 +346,9 @@ TValue TVm::RunFunction(TObject* callee, const TValue& thisValue, std::vector<TV
             if (reg < f.Registers.size()) f.Registers[reg] = v;
             reg++;
         };
+        f.IsFunction2 = true;
         if (fn.Flags & kPreloadThis) put(f.This);
-        if (fn.Flags & kSuppressThis) f.SuppressThis = true;
+        if (fn.Flags & (kSuppressThis | kPreloadThis)) f.SuppressThis = true;
         if (fn.Flags & kPreloadArguments) put(interp.ArgumentsObject(f));
         else if (!(fn.Flags & kSuppressArguments)) locals->SetOwn("arguments", interp.ArgumentsObject(f));
         if (fn.Flags & kPreloadSuper) put(interp.SuperObject(f));

@@ -30,7 +30,8 @@ struct TVm::TFrameState {
     TObject* Callee = nullptr;
     TObject* SuperProto = nullptr;
     std::vector<TValue>* Args = nullptr;
-    bool SuppressThis = false;
+    bool SuppressThis = false; // DefineFunction2 suppressed or preloaded this: the name means the timeline
+    bool IsFunction2 = false;
     bool IsFunction = false;
     size_t StackBase = 0;
     TValue ReturnValue;
