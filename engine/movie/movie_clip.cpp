@@ -173,6 +173,7 @@ void TMovieClip::ApplyPlace(const swf::TPlaceObject& p, uint16_t frame) {
         object->SetPlaceFrame(frame);
         object->SetPlacedByTimeline(true);
         AddChild(p.Depth, object);
+        if (object->Parent() != this) return; // refused (nested too deep): nothing to announce
         Stage().Scripts().ObjectPlaced(*object, &p);
         return;
     }

@@ -307,6 +307,7 @@ IClip* TClipAdapter::Place(std::shared_ptr<movie::TDisplayObject> object, const 
     if (depth < -kDepthOffset || int64_t(depth) + kDepthOffset > 2130706428) return nullptr;
     object->SetName(name);
     parent->AddChild(depth + kDepthOffset, object);
+    if (object->Parent() != parent) return nullptr; // refused (nested too deep)
     TClipAdapter* a = FBridge.Adapter(*object);
     if (init) {
         avm1::TVm& vm = FBridge.Vm();
