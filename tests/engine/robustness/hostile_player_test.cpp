@@ -42,7 +42,8 @@ size_t CountOf(const std::string& haystack, const std::string& needle) {
     return n;
 }
 
-// Loads `file` and plays `frames` frames, drawing each at the course's stage size.
+// Loads `file` and plays `frames` frames, drawing each at the course's stage size. Standard error is
+// captured for the checks on what was said; SONAVEL_NO_CAPTURE=1 lets a sanitizer's report through.
 TRun Play(const sw::TBytes& file, int frames) {
     sonavel::platform::TQtImageDecoder images;
     TLines lines;
@@ -50,7 +51,7 @@ TRun Play(const sw::TBytes& file, int frames) {
     services.Images = &images;
     services.Trace = &lines;
     TRun run;
-    ::testing::internal::CaptureStderr();
+    if (!std::getenv("SONAVEL_NO_CAPTURE")) ::testing::internal::CaptureStderr();
     {
         player::TPlayer p(services);
         run.Loaded = p.Load(file, "").Ok();
@@ -61,7 +62,7 @@ TRun Play(const sw::TBytes& file, int frames) {
             ++run.Frames;
         }
     }
-    run.Said = ::testing::internal::GetCapturedStderr();
+    if (!std::getenv("SONAVEL_NO_CAPTURE")) run.Said = ::testing::internal::GetCapturedStderr();
     run.Trace = lines.Lines;
     return run;
 }
