@@ -519,8 +519,11 @@ void InstallFilters(TVm& vm) {
         }
         p->SetOwn("clone", vm.NewFunction(FilterClone), 0);
     }
-    // Display objects show their filters from SWF 8 on.
-    if (vm.Version() < 8) return;
+    // The flash packages (geom, display, filters) and display filters exist for SWF 8 movies on.
+    if (vm.Version() < 8) {
+        vm.Global->DeleteOwn("flash");
+        return;
+    }
     for (TObject* proto : {vm.MovieClipProto, vm.ButtonProto, vm.TextFieldProto}) {
         if (!proto) continue;
         TProperty& prop = proto->SetOwn("filters", TValue(), pfDontEnum);
