@@ -42,6 +42,8 @@ public:
     bool IsMovieClip() const override;
     int SwfVersion() const override;
     double BytesTotal() const override;
+    // What scripts see of a child: the child, or this clip for objects scripts cannot hold.
+    IClip* ScriptView(movie::TDisplayObject& child);
     IClip* Parent() override;
     IClip* Root() override;
     IClip* ChildByName(std::string_view name, bool caseSensitive) override;

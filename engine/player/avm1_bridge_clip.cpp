@@ -72,7 +72,20 @@ IClip* TClipAdapter::ChildByName(std::string_view name, bool caseSensitive) {
     if (!c || name.empty()) return nullptr;
     movie::TDisplayObject* child = c->ChildByName(name, caseSensitive);
     if (!child) return nullptr;
-    return FBridge.Adapter(*child);
+    return ScriptView(*child);
+}
+
+IClip* TClipAdapter::ScriptView(movie::TDisplayObject& child) {
+    // Shapes, bitmaps and static text have no object of their own for scripts: reached by name
+    // or depth, they stand for the clip that holds them.
+    switch (child.Kind()) {
+    case movie::TDisplayKind::dkShape:
+    case movie::TDisplayKind::dkMorphShape:
+    case movie::TDisplayKind::dkBitmap:
+    case movie::TDisplayKind::dkText:
+        return child.Parent() ? FBridge.Adapter(*child.Parent()) : nullptr;
+    default: return FBridge.Adapter(child);
+    }
 }
 
 int TClipAdapter::Level() const {
@@ -391,7 +404,7 @@ IClip* TClipAdapter::InstanceAtDepth(int32_t depth) {
     auto* c = Clip();
     if (!c) return nullptr;
     movie::TDisplayObject* child = c->ChildAtDepth(TimelineDepth(depth));
-    return child ? FBridge.Adapter(*child) : nullptr;
+    return child ? ScriptView(*child) : nullptr;
 }
 
 int32_t TClipAdapter::NextHighestDepth() {
