@@ -430,6 +430,20 @@ SELECTION_QUERY(SelGetBeginIndex, "Selection.getBeginIndex")
 SELECTION_QUERY(SelGetEndIndex, "Selection.getEndIndex")
 SELECTION_QUERY(SelGetCaretIndex, "Selection.getCaretIndex")
 
+// Run after the focus moved: tells Selection's listeners once, from the focus they last heard of.
+NATIVE(SelCheckFocus) {
+    TObject* selection = vm.GetMember(vm.Global, "Selection").Object();
+    if (!selection) return TValue();
+    IClip* c = FocusedClip(vm);
+    TValue now = c && c->Object() ? TValue(c->Object()) : TValue::Null();
+    const TProperty* last = selection->FindOwn("__focus");
+    TValue before = last ? last->Value : TValue::Null();
+    if (before.Object() == now.Object()) return TValue();
+    selection->SetOwn("__focus", now, pfDontEnum);
+    vm.CallMethod(TValue(selection), "broadcastMessage", {TValue("onSetFocus"), before, now});
+    return TValue();
+}
+
 NATIVE(SelSetSelection) {
     TValue result;
     if (IClip* c = FocusedClip(vm)) c->CallNamed("Selection.setSelection", a, result);
@@ -481,6 +495,7 @@ void InstallText(TVm& vm) {
         vm.DefineNative(selection, "getEndIndex", SelGetEndIndex);
         vm.DefineNative(selection, "getCaretIndex", SelGetCaretIndex);
         vm.DefineNative(selection, "setSelection", SelSetSelection);
+        vm.DefineNative(selection, "__checkFocus", SelCheckFocus);
     }
 }
 

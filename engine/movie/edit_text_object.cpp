@@ -144,6 +144,7 @@ void TEditTextObject::FocusChanged(bool focused) {
     FBlink = 0;
     if (focused) FModel->SelectAll(); // a field reached by Tab or a script shows all its text selected
     else FShift = FControl = false;
+    if (FOnFocus) FOnFocus();
 }
 
 void TEditTextObject::HandleKey(uint32_t keyCode, uint32_t charCode, bool shift, bool control) {
@@ -159,7 +160,7 @@ void TEditTextObject::HandleKey(uint32_t keyCode, uint32_t charCode, bool shift,
 }
 
 void TEditTextObject::PointerDown(TPoint stage, bool shift) {
-    if (FModel->Selectable() || FModel->Editable()) SetFocused(true);
+    if (FModel->Selectable()) SetFocused(true); // a field that cannot be selected takes no focus from the mouse
     FModel->MouseDown(ToLocal(stage), shift);
     FBlink = 0;
 }

@@ -87,6 +87,8 @@ public:
     void SetBeforeDraw(std::function<void()> f) { FBeforeDraw = std::move(f); }
     double StyleStamp() const { return FStyleStamp; }
     void SetStyleStamp(double stamp) { FStyleStamp = stamp; }
+    // Called when the field gains or loses the keyboard focus (after the stage's focus changed).
+    void SetOnFocusChanged(std::function<void()> f) { FOnFocus = std::move(f); }
     // Focus: a press on the field takes it; scripts call Selection.setFocus.
     void SetFocused(bool focused);
     bool Focused() const { return FModel->Focused(); }
@@ -125,7 +127,7 @@ private:
     std::map<std::tuple<std::string, bool, bool, bool>, text::TLayoutFont*> FResolved;
     std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<text::TDeviceFace>> FDeviceFaces;
     text::TClipboard* FClipboard = nullptr;
-    std::function<void()> FOnChanged, FOnScroller, FBeforeDraw;
+    std::function<void()> FOnChanged, FOnScroller, FBeforeDraw, FOnFocus;
     double FStyleStamp = -1;
     std::function<void(const std::string&, const std::string&)> FOnLink;
     std::string FPressedLink, FPressedTarget;

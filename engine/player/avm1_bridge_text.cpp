@@ -347,6 +347,14 @@ void TAvm1Bridge::WireTextField(movie::TDisplayObject& object) {
         auto o = weak.lock();
         if (o && !o->Removed()) RefreshSheet(*FVm, Adapter(*o)->Object(), static_cast<movie::TEditTextObject&>(*o));
     });
+    field->SetOnFocusChanged([this] {
+        // Checked once the handlers of this event have run, so a move from one field to another
+        // reaches Selection's listeners as one change.
+        TQueued q;
+        q.TargetObject = FVm->GetMember(FVm->Global, "Selection").Object();
+        q.Method = "__checkFocus";
+        if (q.TargetObject) FQueue.push_back(std::move(q));
+    });
     field->SetOnLink([this, weak](const std::string& url, const std::string& target) {
         auto o = weak.lock();
         if (!o || o->Removed()) return;
