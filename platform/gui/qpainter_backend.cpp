@@ -228,7 +228,14 @@ void TQPainterBackend::BeginFrame(int32_t width, int32_t height, TRgba backgroun
     FOptions = options;
     ++FFrameNumber;
     if (FCacheBytes > kCacheBudget) ClearCaches();
-    PushSurface(TSurfaceKind::skFrame, {0, 0, std::max(1, width), std::max(1, height)});
+    // A frame is a picture in memory: past 16384 pixels a side or 64 megapixels in all it is cut
+    // to that, so a huge request crops the drawing instead of exhausting memory.
+    constexpr int32_t kMaxSide = 16384;
+    constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
+    width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(height, 1, kMaxSide);
+    if (int64_t(width) * height > kMaxPixels) height = int32_t(std::max<int64_t>(1, kMaxPixels / width));
+    PushSurface(TSurfaceKind::skFrame, {0, 0, width, height});
     Top().Image.fill(QColor(background.R, background.G, background.B, 255));
 }
 
