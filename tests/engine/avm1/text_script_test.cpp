@@ -149,3 +149,19 @@ TEST(TextScripts, StyleSheetRulesStyleAFieldsHtml) {
     s.W.Push(S("color")).Op(A::acGetMember).Op(A::acTrace);
     EXPECT_EQ(Play(s), "true\nfalse\nh,.red\n14px \nnull\n16711680\nxy\n<span class=\"red\">x</span>y\n16711680\n");
 }
+
+TEST(TextScripts, SelectionListenersHearOfAFocusMoveOnce) {
+    TScript s;
+    s.TextField("a").TextField("b");
+    // var l = {}; l.onSetFocus = function (o, n) { trace(o + " -> " + n); }; Selection.addListener(l);
+    s.New("l", "Object");
+    sw::TActionWriter body;
+    body.Push(S("o")).Op(A::acGetVariable).Push(S(" -> ")).Op(A::acAdd2).Push(S("n")).Op(A::acGetVariable).Op(A::acAdd2).Op(A::acTrace);
+    s.W.Push(S("l")).Op(A::acGetVariable).Push(S("onSetFocus")).DefineFunction("", {"o", "n"}, body).Op(A::acSetMember);
+    s.W.Push(S("l")).Op(A::acGetVariable).Push({1.0, S("Selection")}).Op(A::acGetVariable).Push(S("addListener")).Op(A::acCallMethod).Op(A::acPop);
+    // Two moves in one script: the listeners hear of the final one only, after the script.
+    s.Call("Selection", "setFocus", {S("a")}).Pop();
+    s.Call("Selection", "setFocus", {S("b")}).Pop();
+    s.W.Trace("script done");
+    EXPECT_EQ(Play(s), "script done\nnull -> _level0.b\n");
+}
