@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/swf/container.h"
@@ -19,8 +20,9 @@
 
 namespace sonavel::audiotest {
 
+// One folder per test process: ctest runs the cases of this executable side by side.
 inline std::filesystem::path TempDir() {
-    auto dir = std::filesystem::path(SONAVEL_BINARY_DIR) / "test-audio-tmp";
+    auto dir = std::filesystem::path(SONAVEL_BINARY_DIR) / "test-audio-tmp" / std::to_string(getpid());
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 #include "engine/swf/container.h"
 #include "engine/swf/tag_codes.h"
@@ -23,7 +24,8 @@ namespace {
 namespace sw = swfwriter;
 
 std::string Path(const std::string& name) {
-    auto dir = std::filesystem::path(SONAVEL_BINARY_DIR) / "test-video-tmp";
+    // One folder per test process: ctest runs the cases side by side.
+    auto dir = std::filesystem::path(SONAVEL_BINARY_DIR) / "test-video-tmp" / std::to_string(getpid());
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }
