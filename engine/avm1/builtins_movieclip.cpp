@@ -89,7 +89,9 @@ NATIVE(McCreateTextField) {
 NATIVE(McDuplicateMovieClip) {
     IClip* c = Self(self);
     if (!c || a.size() < 2) return TValue();
-    IClip* made = c->Duplicate(vm.ToString(a[0]), vm.ToInt(a[1]), TVm::Arg(a, 2).Object());
+    std::string name = vm.ToString(a[0]); // the name is converted before the depth
+    int32_t depth = vm.ToInt(a[1]);
+    IClip* made = c->Duplicate(name, depth, TVm::Arg(a, 2).Object());
     return made ? TValue(made->Object()) : TValue();
 }
 

@@ -786,7 +786,8 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             double depth = FVm.ToNumber(Pop());
             std::string name = FVm.ToString(Pop());
             IClip* src = clipOf(Pop());
-            if (src) src->Duplicate(name, ClampToInt32(depth, -(1 << 30), 1 << 30) - 16384, nullptr);
+            // The depth counts from the timeline's own depths; the clip side checks the range.
+            if (src) src->Duplicate(name, int32_t(std::max<int64_t>(int64_t(ClampToInt32(depth)) - 16384, INT32_MIN)), nullptr);
             break;
         }
         case 0x25: {

@@ -243,13 +243,13 @@ void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceO
         FPlaced.insert(FPlaced.begin() + long(insertAt), entry);
     }
     // onLoad comes right before the clip's first frame script.
+    // No target object is kept: a clip removed before its load event runs never hears it.
     auto bytes = FStage.Movie().Bytes;
     std::vector<TQueued> loads;
     for (auto& rec : a->ClipActions) {
         if (!(rec.Events & swf::ceLoad) || !bytes) continue;
         TQueued q;
         q.Target = object.weak_from_this();
-        q.TargetObject = a->Object();
         q.Code = bytes;
         q.Start = rec.Offset;
         q.Length = rec.Actions.size();
@@ -257,7 +257,6 @@ void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceO
     }
     TQueued m;
     m.Target = object.weak_from_this();
-    m.TargetObject = a->Object();
     m.Method = "onLoad";
     loads.push_back(std::move(m));
     for (auto it = loads.rbegin(); it != loads.rend(); ++it) AddToBundle(object, std::move(*it), true);

@@ -362,11 +362,9 @@ IClip* TClipAdapter::Duplicate(const std::string& name, int32_t depth, avm1::TOb
     copy->SetVisible(o->Visible());
     copy->SetClipDepth(o->ClipDepth());
     TClipAdapter* parent = FBridge.Adapter(*o->Parent());
-    IClip* made = parent->Place(copy, name, depth, init);
-    if (auto* ma = static_cast<TClipAdapter*>(made)) {
-        ma->ClipActions = ClipActions;
-    }
-    return made;
+    // The copy has the original's clip events from the start, so its load event fires too.
+    FBridge.Adapter(*copy)->ClipActions = ClipActions;
+    return parent->Place(copy, name, depth, init);
 }
 
 void TClipAdapter::Remove() {
