@@ -145,6 +145,14 @@ void DefineFormatProperties(TVm& vm, TObject* proto, std::integer_sequence<int, 
     (one(kFormatNames[F], FormatGet<F>, FormatSet<F>), ...);
 }
 
+// Measures text in this format through the host, which lays it out in a field of its own.
+NATIVE(TextFormatGetTextExtent) {
+    TValue result;
+    std::vector<TValue> args{TValue(self), TVm::Arg(a, 0), TVm::Arg(a, 1)};
+    if (IClip* root = vm.RootClip(); root && self) root->CallNamed("TextFormat.getTextExtent", args, result);
+    return result;
+}
+
 NATIVE(TextFormatConstruct) {
     if (!self) return TValue();
     auto data = std::make_unique<TFormatData>();
@@ -471,6 +479,7 @@ void InstallText(TVm& vm) {
     ctor->Native = [](TVm&, TObject*, std::vector<TValue>&, TObject*) { return TValue(); };
     TObject* formatProto = vm.NewObject();
     DefineFormatProperties(vm, formatProto, std::make_integer_sequence<int, ffCount>());
+    vm.DefineNative(formatProto, "getTextExtent", TextFormatGetTextExtent);
     MakeClass(vm, vm.Global, "TextFormat", TextFormatConstruct, TextFormatConstruct, formatProto);
 
     TObject* sheetProto = vm.NewObject();

@@ -205,6 +205,7 @@ public:
     void FieldTextSet(movie::TDisplayObject& field);
     // A new text field's link clicks: asfunction calls, web addresses through the URL opener.
     void WireTextField(movie::TDisplayObject& field);
+    avm1::TValue TextExtent(std::vector<avm1::TValue>& args); // TextFormat.getTextExtent
 private:
     avm1::TObject* VariableOwner(movie::TDisplayObject& field, std::string& name);
     std::vector<TBundle> FPending;

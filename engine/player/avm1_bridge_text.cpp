@@ -281,6 +281,10 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
 }
 
 bool TClipAdapter::CallNamed(std::string_view name, std::vector<TValue>& a, TValue& result) {
+    if (name == "TextFormat.getTextExtent") {
+        result = FBridge.TextExtent(a);
+        return true;
+    }
     movie::TEditTextObject* f = Field(Get());
     if (!f) return false;
     avm1::TVm& vm = FBridge.Vm();
@@ -390,6 +394,39 @@ void TAvm1Bridge::WireTextField(movie::TDisplayObject& object) {
         }
         if (fn.IsObject()) vm.CallFunctionFromHost(fn, TValue(owner), std::move(args));
     });
+}
+
+// TextFormat.getTextExtent(text, width): the text laid out in a field of this format, word
+// wrapped at `width` pixels when one is given.
+TValue TAvm1Bridge::TextExtent(std::vector<TValue>& a) {
+    avm1::TVm& vm = *FVm;
+    avm1::TObject* format = a.size() > 0 ? a[0].Object() : nullptr;
+    if (!format) return TValue();
+    std::string text = a.size() > 1 ? vm.ToString(a[1]) : std::string();
+    bool wrap = a.size() > 2 && !a[2].IsUndefined();
+    double width = wrap ? vm.ToNumber(a[2]) : 0;
+    if (!std::isfinite(width) || width < 0) width = 0;
+    width = std::min(width, 100000.0);
+    auto field = std::make_shared<movie::TEditTextObject>(FStage, nullptr, TBounds{0, 0, wrap ? width * 20 : 2000000, 2000000});
+    text::TEditTextModel& m = field->Model();
+    m.SetNewTextFormat(FormatFrom(vm, format));
+    m.SetMultiline(true);
+    m.SetWordWrap(wrap);
+    m.SetText(text);
+    double w = field->TextWidthPixels(), h = field->TextHeightPixels();
+    double ascent = 0, descent = 0;
+    if (!m.Layout().Lines.empty()) {
+        ascent = m.Layout().Lines[0].Ascent / 20;
+        descent = m.Layout().Lines[0].Descent / 20;
+    }
+    avm1::TObject* out = vm.NewObject();
+    vm.SetMember(out, "ascent", ascent);
+    vm.SetMember(out, "descent", descent);
+    vm.SetMember(out, "width", w);
+    vm.SetMember(out, "height", h);
+    vm.SetMember(out, "textFieldHeight", h + 4); // the 2-pixel gutter on each side
+    vm.SetMember(out, "textFieldWidth", wrap ? width : w + 4);
+    return TValue(out);
 }
 
 avm1::IClip* TAvm1Bridge::Focus() {
