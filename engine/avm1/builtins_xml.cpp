@@ -334,7 +334,7 @@ void ParseInto(TVm& vm, TObject* doc, const std::string& text) {
 // ---- XMLNode
 NATIVE(XmlNodeConstruct) {
     if (!self) return TValue();
-    int type = int(ArgNumber(vm, a, 0));
+    int type = ClampToInt32(ArgNumber(vm, a, 0));
     TValue v = TVm::Arg(a, 1);
     InitNode(vm, self, type == 1 ? 1 : 3, v.IsUndefined() ? TValue::Null() : TValue(vm.ToString(v)));
     if (type != 1) NodeOf(self)->Type = type;

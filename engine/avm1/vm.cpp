@@ -461,7 +461,16 @@ void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
             double n = ToNumber(value);
             if (!(n >= 0) || n > 4294967295.0) return;
             uint32_t newLen = uint32_t(n);
-            for (uint32_t i = newLen; i < obj->ArrayLength; ++i) obj->DeleteOwn(std::to_string(i));
+            if (obj->ArrayLength - std::min(newLen, obj->ArrayLength) > obj->OwnCount()) {
+                // Far fewer elements than the length says (a length of billions set by script):
+                // drop the elements that exist instead of trying every index.
+                for (const std::string& own : obj->OwnNames(true)) {
+                    uint32_t at;
+                    if (IsArrayIndex(own, at) && at >= newLen) obj->DeleteOwn(own);
+                }
+            } else {
+                for (uint32_t i = newLen; i < obj->ArrayLength; ++i) obj->DeleteOwn(std::to_string(i));
+            }
             obj->ArrayLength = newLen;
             return;
         }
