@@ -218,6 +218,8 @@ void TMovieClip::QueueFrameScripts(uint16_t frame, bool gotoTarget) {
     }
     if (f.Actions.empty()) return;
     if (gotoTarget) Stage().Scripts().QueueGotoFrameActions(*this, f.Actions);
+    else if (!f.Display.empty() && f.DisplayBeforeActions == f.Display.size())
+        Stage().Scripts().QueueFrameActionsAfterPlacing(*this, f.Actions);
     else Stage().Scripts().QueueFrameActions(*this, f.Actions);
 }
 

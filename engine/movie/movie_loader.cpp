@@ -79,7 +79,10 @@ void ReadTimelineTags(std::span<const uint8_t> stream, size_t baseOffset, TTimel
             else problem(tag, r.Error());
             break;
         }
-        case swf::tcDoAction: frame.Actions.push_back(FrameTagOf(tag)); break;
+        case swf::tcDoAction:
+            if (frame.Actions.empty()) frame.DisplayBeforeActions = frame.Display.size();
+            frame.Actions.push_back(FrameTagOf(tag));
+            break;
         case swf::tcDoInitAction: frame.InitActions.push_back(FrameTagOf(tag)); break;
         case swf::tcStartSound:
         case swf::tcStartSound2:

@@ -21,6 +21,11 @@ public:
 
     // `clip` entered a frame whose DoAction tags are due (already in tag order). Queue them.
     virtual void QueueFrameActions(TMovieClip& clip, std::span<const TFrameTag> actions) {}
+    // The same for a frame whose DoAction tags come after all of its display tags: the objects
+    // those placed have queued their first frames before these scripts, and run first.
+    virtual void QueueFrameActionsAfterPlacing(TMovieClip& clip, std::span<const TFrameTag> actions) {
+        QueueFrameActions(clip, actions);
+    }
     // The same for the target frame of a goto: objects the jump placed
     // have queued their first frames already, and Flash Player runs those first. By default the
     // same as QueueFrameActions.

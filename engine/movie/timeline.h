@@ -27,6 +27,7 @@ using TDisplayCommand = std::variant<swf::TPlaceObject, swf::TRemoveObject>;
 struct TFrame {
     std::vector<TDisplayCommand> Display;  // in tag order
     std::vector<TFrameTag> Actions;        // DoAction
+    size_t DisplayBeforeActions = 0;       // display commands that come before the first DoAction
     std::vector<TFrameTag> InitActions;    // DoInitAction (main timeline)
     std::vector<TFrameTag> Sounds;         // StartSound, StartSound2, SoundStreamBlock, in tag order
     std::vector<TFrameTag> Others;         // any other control tag, in tag order

@@ -142,7 +142,12 @@ void TAvm1Bridge::QueueGotoFrameActions(movie::TMovieClip& clip, std::span<const
     QueueBundle(clip, actions, step);
 }
 
-void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions, bool childrenAfter) {
+void TAvm1Bridge::QueueFrameActionsAfterPlacing(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) {
+    QueueBundle(clip, actions, true, true);
+}
+
+void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions, bool childrenAfter,
+                              bool childrenFirst) {
     auto bytes = FStage.Movie().Bytes;
     if (!bytes) return;
     TClipAdapter* a = Adapter(clip);
@@ -161,21 +166,29 @@ void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TF
         if (q.Start > bytes->size()) continue;
         b.Items.push_back(std::move(q));
     }
-    // New descendants queued while this clip's frame was being built run after it.
+    // New descendants queued while this clip's frame was being built run with it: after its
+    // scripts, or before them when the frame placed them ahead of its DoAction tags.
     auto isDescendant = [&](movie::TDisplayObject* o) {
         for (movie::TDisplayObject* p = o ? o->Parent() : nullptr; p; p = p->Parent())
             if (p == &clip) return true;
         return false;
     };
     std::vector<TBundle> keep;
+    std::vector<TQueued> kids;
     for (auto& pending : FPending) {
         if (childrenAfter && pending.Newborn && isDescendant(pending.Clip)) {
-            for (auto& item : pending.Items) b.Items.push_back(std::move(item));
+            for (auto& item : pending.Items) kids.push_back(std::move(item));
         } else {
             keep.push_back(std::move(pending));
         }
     }
     FPending = std::move(keep);
+    if (childrenFirst) {
+        for (auto& item : b.Items) kids.push_back(std::move(item));
+        b.Items = std::move(kids);
+    } else {
+        for (auto& item : kids) b.Items.push_back(std::move(item));
+    }
     FPending.push_back(std::move(b));
 }
 

@@ -130,6 +130,7 @@ public:
 
     // movie::TScriptHost
     void QueueFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) override;
+    void QueueFrameActionsAfterPlacing(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) override;
     void QueueGotoFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) override;
     void QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, const movie::TFrameTag& tag) override;
     void ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceObject* place) override;
@@ -182,7 +183,8 @@ private:
     };
     void RunOne(TQueued& q);
     void FlushPending(bool reverse);
-    void QueueBundle(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions, bool childrenAfter);
+    void QueueBundle(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions, bool childrenAfter,
+                     bool childrenFirst = false);
     // Clip events queued as items of a clip's own frame bundle (load runs before frame 1).
     void AddToBundle(movie::TDisplayObject& clip, TQueued item, bool front);
     // Initialize and construct of objects the timeline placed, parents first, run before the
