@@ -180,7 +180,7 @@ private:
     void Emit(std::u32string_view text) {
         if (text.empty()) return;
         FOut.Append(text, FFormat);
-        FTail = FFormat;
+        if (!FTailFromEmpty) FTail = FFormat;
         ++FTextRuns;
     }
 
@@ -196,11 +196,12 @@ private:
         to.TabStops = from.TabStops;
     }
 
-    // A paragraph ends at a closing block tag (multiline fields only). The break looks like the
-    // text before it (or an empty element's font) and ends the block's paragraph.
-    void EndBlock() {
+    // A paragraph ends at a closing block tag (multiline fields only). A list item's break looks
+    // like the text around the tag; a paragraph's break takes the look of the last empty element
+    // closed, else of the text before it, with this paragraph's layout.
+    void EndBlock(bool listItem) {
         if (!FOptions.Multiline) return;
-        TCharFormat f = FTail;
+        TCharFormat f = listItem ? FFormat : FTail;
         TakeParagraph(f, FFormat);
         FOut.Append(U"\r", f);
     }
@@ -255,10 +256,9 @@ private:
         if (n == "img") return; // pictures in text are not drawn
         TOpen open{n, FFormat, false, FTextRuns};
         if (n == "p") {
-            // Paragraphs do not nest: a <p> inside an open one is ignored, so the first </p>
-            // ends the paragraph and a later one, with none open, is ignored too.
-            auto block = std::find_if(FStack.rbegin(), FStack.rend(), [](const TOpen& o) { return o.Name == "p" || o.Name == "li"; });
-            if (block != FStack.rend() && block->Name == "p") return;
+            // Paragraphs do not nest: a <p> inside an open one (list items between them or not)
+            // is ignored, and so is its </p> unless it closes the outer one.
+            if (std::any_of(FStack.begin(), FStack.end(), [](const TOpen& o) { return o.Name == "p"; })) return;
             open.Block = true;
             ApplyStyle("p", open);
             if (auto* a = attr("align")) {
@@ -270,7 +270,7 @@ private:
         } else if (n == "li") {
             open.Block = true;
             // A list item starts on a line of its own (a paragraph does not).
-            if (FOptions.Multiline && !FOut.Empty() && FOut.Text().back() != U'\r') FOut.Append(U"\r", FTail);
+            if (FOptions.Multiline && !FOut.Empty() && FOut.Text().back() != U'\r') FOut.Append(U"\r", FFormat);
             ApplyStyle("li", open);
             FFormat.Bullet = true;
         } else if (n == "b") {
@@ -283,11 +283,13 @@ private:
             if (auto* a = attr("face")) FFormat.Font = *a;
             if (auto* a = attr("size")) {
                 std::string v = *a;
-                double px = std::atof(v.c_str());
-                if (!v.empty() && (v[0] == '+' || v[0] == '-'))
-                    FFormat.Size = std::max(kTwipsPerPixel, FFormat.Size + px * kTwipsPerPixel);
-                else if (px > 0)
-                    FFormat.Size = px * kTwipsPerPixel;
+                char* end = nullptr;
+                double px = std::strtod(v.c_str(), &end);
+                if (end != v.c_str()) {
+                // Whole pixels from 1 to 127; relative sizes count from the size in force.
+                double size = (!v.empty() && (v[0] == '+' || v[0] == '-')) ? FFormat.Size / kTwipsPerPixel + px : px;
+                FFormat.Size = std::clamp(std::trunc(size), 1.0, 127.0) * kTwipsPerPixel;
+                }
             }
             if (auto* a = attr("color")) ParseHexColor(*a, FFormat.Color);
             if (auto* a = attr("letterspacing")) FFormat.LetterSpacing = Px(*a);
@@ -322,39 +324,40 @@ private:
         }
         if (auto* c = attr("class")) ApplyStyle("." + *c, open);
         if (tag.SelfClosing) {
-            if (open.Block) EndBlock();
+            if (open.Block) EndBlock(n == "li");
             FFormat = open.Saved;
             return;
         }
         FStack.push_back(std::move(open));
     }
 
+    // A closing tag ends the innermost open element only; one that does not match it is ignored.
     void Close(const std::string& name) {
-        for (size_t k = FStack.size(); k-- > 0;) {
-            if (FStack[k].Name != name) continue;
-            bool block = FStack[k].Block;
-            if (block) EndBlock();
-            // An element without text still lends its font to what follows (a break), though
-            // not its bold, italic, underline or link.
-            if (FTextRuns == FStack[k].TextAtOpen) {
-                const TCharFormat& outer = FStack[k].Saved;
-                FTail = FFormat;
-                FTail.Bold = outer.Bold;
-                FTail.Italic = outer.Italic;
-                FTail.Underline = outer.Underline;
-                FTail.Url = outer.Url;
-                FTail.Target = outer.Target;
-            }
-            FFormat = FStack[k].Saved;
-            FStack.resize(k);
-            return;
+        if (FStack.empty() || FStack.back().Name != name) return;
+        TOpen& open = FStack.back();
+        if (open.Block) EndBlock(open.Name == "li");
+        // An element other than a block without text lends its look to the paragraph breaks
+        // that follow, though not its bold, italic, underline or link; from then on text no
+        // longer does.
+        if (!open.Block && FTextRuns == open.TextAtOpen) {
+            const TCharFormat& outer = open.Saved;
+            FTail = FFormat;
+            FTail.Bold = outer.Bold;
+            FTail.Italic = outer.Italic;
+            FTail.Underline = outer.Underline;
+            FTail.Url = outer.Url;
+            FTail.Target = outer.Target;
+            FTailFromEmpty = true;
         }
+        FFormat = open.Saved;
+        FStack.pop_back();
     }
 
     const THtmlOptions& FOptions;
     TFormattedText& FOut;
     TCharFormat FFormat;
-    TCharFormat FTail;     // the look a break takes here: the last text's, or an empty element's font
+    TCharFormat FTail;     // the look a paragraph break takes: the last empty element's, else the last text's
+    bool FTailFromEmpty = false;
     size_t FTextRuns = 0;  // runs of text emitted so far
     std::vector<TOpen> FStack;
 };

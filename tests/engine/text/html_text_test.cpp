@@ -138,6 +138,45 @@ TEST(HtmlText, FlashPlayersParagraphRules) {
               p + "<A HREF=\"http://example.com\" TARGET=\"\">test</A></FONT></P>");
 }
 
+TEST(HtmlText, NestingBreaksAndSizes) {
+    TCharFormat base;
+    base.Font = "Noto Sans";
+    base.Size = 120;
+    auto parse = [&](const std::string& source) {
+        TFormattedText t;
+        ParseHtml(source, base, THtmlOptions{}, t);
+        return t;
+    };
+    const std::string font = "<FONT FACE=\"Noto Sans\" SIZE=\"6\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">";
+    const std::string li = "<LI>" + font, p = "<P ALIGN=\"LEFT\">" + font;
+    struct TCase {
+        const char* Html;
+        std::string Written;
+    } cases[] = {
+        // A paragraph inside an open one, list items between them or not, is ignored with its </p>.
+        {"<p><li><p>test</p></li></p>", li + "test</FONT></LI>" + p + "</FONT></P>"},
+        {"<li><p><li><p>test</p></li></p></li>", li + "test</FONT></LI>" + li + "</FONT></LI>" + li + "</FONT></LI>"},
+        // A closing tag that does not end the innermost element is ignored.
+        {"<b>a<i>b</b>c</i>d</b>e", p + "<B>a</B><B><I>bc</I></B><B>d</B>e</FONT></P>"},
+        // A list item's break looks like the text around its tags; a paragraph's break keeps the
+        // font of the last empty element, in later paragraphs too.
+        {"<li><font color='#010101'>x</font></li>",
+         "<LI><FONT FACE=\"Noto Sans\" SIZE=\"6\" COLOR=\"#010101\" LETTERSPACING=\"0\" KERNING=\"0\">x"
+         "<FONT COLOR=\"#000000\"></FONT></FONT></LI>"},
+        {"<li>a<font color='#121212'></font><li>b</li></li>", li + "a</FONT></LI>" + li + "b</FONT></LI>" + li + "</FONT></LI>"},
+        {"<p>a<font color='#141414'></font></p><p>b</p>",
+         p + "a<FONT COLOR=\"#141414\"></FONT></FONT></P>" + p + "b<FONT COLOR=\"#141414\"></FONT></FONT></P>"},
+        // Sizes are whole pixels from 1 to 127; a size that is not a number is ignored.
+        {"<font size='1.9'>a<font size='+0.2'>b</font></font>",
+         "<P ALIGN=\"LEFT\"><FONT FACE=\"Noto Sans\" SIZE=\"1\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">ab</FONT></P>"},
+        {"<font size='126'>a<font size='+1'>b<font size='+1'>c</font></font></font><font size='0'>d</font>",
+         "<P ALIGN=\"LEFT\"><FONT FACE=\"Noto Sans\" SIZE=\"126\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">a"
+         "<FONT SIZE=\"127\">bc<FONT SIZE=\"1\">d</FONT></FONT></FONT></P>"},
+        {"<font size='not a number'>a</font>", p + "a</FONT></P>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToHtml(parse(c.Html)), c.Written) << c.Html;
+}
+
 TEST(HtmlText, MovieStringsDecodeByVersion) {
     EXPECT_EQ(DecodeMovieString("\xD2\xF4\xB1\xEA", 5), "音标"); // GBK bytes of an old movie
     EXPECT_EQ(DecodeMovieString("音标", 5), "音标");              // already UTF-8
