@@ -50,16 +50,32 @@ constexpr int kMaxPasses = 15;
 double ClampBlur(double b) { return std::isfinite(b) ? std::clamp(b, 0.0, kMaxBlur) : 0.0; }
 int ClampPasses(int p) { return std::clamp(p, 0, kMaxPasses); }
 
+// Flash blurs in two ways. The blur filter's box is an odd whole number of pixels, the widest
+// that fits in the blur (20 gives 19 equal taps). Shadows, glows and bevels blur their alpha with a
+// box exactly the blur wide, its end taps weighted by what is left over (2 gives 1/4 1/2 1/4).
+enum class TBoxKind { bkOddWhole, bkFractional };
+
 // How far one box pass of width `w` reaches to each side.
-int BoxReach(double w) { return w <= 1 ? 0 : int(std::floor((w - 1) / 2)); }
+int BoxReach(double w, TBoxKind kind) {
+    if (w <= 1) return 0;
+    return int(kind == TBoxKind::bkOddWhole ? std::floor((w - 1) / 2) : std::ceil((w - 1) / 2));
+}
 
 // One box pass along a line of `n` samples spaced `step` apart, `channels` interleaved floats;
 // outside the line is zero.
-void BoxLine(float* data, int n, int step, int channels, double w, std::vector<float>& scratch) {
-    // Flash's box is an odd whole number of pixels: the widest one that fits in the blur.
-    int whole = int(std::floor((w - 1) / 2));
-    float frac = 0;
-    float norm = float(1.0 / (2 * whole + 1));
+void BoxLine(float* data, int n, int step, int channels, double w, TBoxKind kind, std::vector<float>& scratch) {
+    int whole;
+    float frac, norm;
+    if (kind == TBoxKind::bkOddWhole) {
+        whole = int(std::floor((w - 1) / 2));
+        frac = 0;
+        norm = float(1.0 / (2 * whole + 1));
+    } else {
+        double r = (w - 1) / 2;
+        whole = int(std::floor(r));
+        frac = float(r - whole);
+        norm = float(1.0 / w);
+    }
     scratch.assign(size_t(n) * channels, 0.f);
     for (int c = 0; c < channels; ++c) {
         auto at = [&](int i) -> float { return (i < 0 || i >= n) ? 0.f : data[size_t(i) * step * channels + c]; };
@@ -76,15 +92,16 @@ void BoxLine(float* data, int n, int step, int channels, double w, std::vector<f
 }
 
 // Box-blurs a width x height plane of `channels` floats, `passes` times on each axis.
-void BlurPlane(std::vector<float>& plane, int width, int height, int channels, double bx, double by, int passes) {
+void BlurPlane(std::vector<float>& plane, int width, int height, int channels, double bx, double by, int passes,
+               TBoxKind kind) {
     std::vector<float> scratch;
     for (int pass = 0; pass < passes; ++pass) {
         if (bx > 1)
             for (int y = 0; y < height; ++y)
-                BoxLine(plane.data() + size_t(y) * width * channels, width, 1, channels, bx, scratch);
+                BoxLine(plane.data() + size_t(y) * width * channels, width, 1, channels, bx, kind, scratch);
         if (by > 1)
             for (int x = 0; x < width; ++x)
-                BoxLine(plane.data() + size_t(x) * channels, height, width, channels, by, scratch);
+                BoxLine(plane.data() + size_t(x) * channels, height, width, channels, by, kind, scratch);
     }
 }
 
@@ -141,7 +158,7 @@ void ApplyBlur(TBitmap& b, const TFilter& f) {
     if (passes == 0) return;
     std::vector<float> plane(b.Pixels.size());
     for (size_t i = 0; i < plane.size(); ++i) plane[i] = b.Pixels[i];
-    BlurPlane(plane, b.Width, b.Height, 4, ClampBlur(f.BlurX), ClampBlur(f.BlurY), passes);
+    BlurPlane(plane, b.Width, b.Height, 4, ClampBlur(f.BlurX), ClampBlur(f.BlurY), passes, TBoxKind::bkOddWhole);
     for (size_t i = 0; i < plane.size(); ++i) b.Pixels[i] = uint8_t(std::clamp(std::lround(plane[i]), 0L, 255L));
     // Rounding can leave a colour a hair above its alpha.
     for (size_t i = 0; i < b.Pixels.size(); i += 4)
@@ -154,7 +171,8 @@ void ApplyShadow(TBitmap& b, const TFilter& f, bool moved, const TGradientRamp* 
     const int w = b.Width, h = b.Height;
     std::vector<float> alpha = AlphaPlane(b);
     std::vector<float> blurred = alpha;
-    BlurPlane(blurred, w, h, 1, ClampBlur(f.BlurX), ClampBlur(f.BlurY), std::max(1, ClampPasses(f.Passes)));
+    BlurPlane(blurred, w, h, 1, ClampBlur(f.BlurX), ClampBlur(f.BlurY), std::max(1, ClampPasses(f.Passes)),
+              TBoxKind::bkFractional);
     int dx = moved ? int(std::lround(std::cos(f.Angle) * f.Distance)) : 0;
     int dy = moved ? int(std::lround(std::sin(f.Angle) * f.Distance)) : 0;
     double strength = std::max(0.0, f.Strength);
@@ -187,7 +205,8 @@ void ApplyBevel(TBitmap& b, const TFilter& f, const TGradientRamp* ramp) {
     const int w = b.Width, h = b.Height;
     std::vector<float> alpha = AlphaPlane(b);
     std::vector<float> blurred = alpha;
-    BlurPlane(blurred, w, h, 1, ClampBlur(f.BlurX), ClampBlur(f.BlurY), std::max(1, ClampPasses(f.Passes)));
+    BlurPlane(blurred, w, h, 1, ClampBlur(f.BlurX), ClampBlur(f.BlurY), std::max(1, ClampPasses(f.Passes)),
+              TBoxKind::bkFractional);
     int dx = int(std::lround(std::cos(f.Angle) * f.Distance));
     int dy = int(std::lround(std::sin(f.Angle) * f.Distance));
     double strength = std::max(0.0, f.Strength);
@@ -295,7 +314,8 @@ TFilterMargin FilterMargin(const TFilter& f) {
         break;
     }
     int passes = std::max(1, ClampPasses(f.Passes));
-    int rx = BoxReach(ClampBlur(f.BlurX)) * passes, ry = BoxReach(ClampBlur(f.BlurY)) * passes;
+    TBoxKind box = f.Kind == TFilterKind::fkBlur ? TBoxKind::bkOddWhole : TBoxKind::bkFractional;
+    int rx = BoxReach(ClampBlur(f.BlurX), box) * passes, ry = BoxReach(ClampBlur(f.BlurY), box) * passes;
     if (f.Kind == TFilterKind::fkBlur) return {rx, ry, rx, ry};
     if (f.Inner && f.Kind != TFilterKind::fkBevel && f.Kind != TFilterKind::fkGradientBevel) return {};
     int dx = 0, dy = 0;

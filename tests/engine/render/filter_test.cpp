@@ -58,6 +58,34 @@ TEST(Filters, BlurSpreadsAndKeepsTotalAlpha) {
     EXPECT_EQ(c.Pixels, copy.Pixels);
 }
 
+// The blur filter's box is the widest odd one within the blur; a glow's box is the blur wide,
+// its end taps carrying the remainder. A blur of 2 on a one-pixel line shows both.
+TEST(Filters, BlurFilterAndGlowBoxesOfTwo) {
+    TFilter blur;
+    blur.Kind = TFilterKind::fkBlur;
+    blur.BlurX = blur.BlurY = 2;
+    blur.Passes = 1;
+    TBitmap b = Square(11, 11, 5, 0, 6, 11);
+    TBitmap copy = b;
+    ApplyFilter(b, blur);
+    EXPECT_EQ(b.Pixels, copy.Pixels);
+
+    TFilter glow;
+    glow.Kind = TFilterKind::fkGlow;
+    glow.BlurX = glow.BlurY = 2;
+    glow.Passes = 1;
+    glow.Color = {0, 255, 0, 255};
+    glow.Strength = 1;
+    TBitmap g = Square(11, 11, 5, 0, 6, 11);
+    ApplyFilter(g, glow);
+    EXPECT_EQ(At(g, 5, 5), (TRgba{255, 0, 0, 255}));
+    EXPECT_EQ(At(g, 4, 5), (TRgba{0, 64, 0, 64})); // a quarter of the line beside it
+    EXPECT_EQ(At(g, 6, 5), (TRgba{0, 64, 0, 64}));
+    EXPECT_EQ(At(g, 3, 5).A, 0);
+    EXPECT_EQ(FilterMargin(glow).Left, 1);
+    EXPECT_EQ(FilterMargin(blur).Left, 0);
+}
+
 TEST(Filters, DropShadowFallsAtItsAngleAndDistance) {
     TFilter shadow;
     shadow.Kind = TFilterKind::fkDropShadow;
