@@ -146,6 +146,7 @@ struct TClipLoadJob : TNativeData {
     TObject* Target = nullptr;
     bool Ok = false;
     double Size = 0;
+    int Step = 0; // 0: the load's outcome; 1: the movie shows; 2: its first frame has run
     void ForEachReference(const std::function<void(TObject*)>& fn) const override {
         if (Loader) fn(Loader);
         if (Target) fn(Target);
@@ -164,16 +165,35 @@ NATIVE(DeliverClip) {
     if (!job || !job->Loader) return TValue();
     TObject* loader = job->Loader;
     TValue target = job->Target ? TValue(job->Target) : TValue();
-    job->Loader = nullptr;
     // Removing the target clip cancels its load.
-    if (IClip* c = TVm::AsClip(target); c && c->IsRemoved()) return TValue();
+    if (IClip* c = TVm::AsClip(target); c && c->IsRemoved()) {
+        job->Loader = nullptr;
+        return TValue();
+    }
     if (!job->Ok) {
+        job->Loader = nullptr;
         BroadcastLoader(vm, loader, "onLoadError", {target, TValue("URLNotFound"), TValue(0)});
         return TValue();
     }
-    BroadcastLoader(vm, loader, "onLoadStart", {target});
-    BroadcastLoader(vm, loader, "onLoadProgress", {target, job->Size, job->Size});
-    BroadcastLoader(vm, loader, "onLoadComplete", {target, TValue(0)});
+    if (job->Step == 0) {
+        BroadcastLoader(vm, loader, "onLoadStart", {target});
+        BroadcastLoader(vm, loader, "onLoadProgress", {target, job->Size, job->Size});
+        BroadcastLoader(vm, loader, "onLoadComplete", {target, TValue(0)});
+    }
+    if (job->Step < 2) {
+        // onLoadInit waits for the loaded movie's first frame: the content is swapped in when the
+        // next frame starts and runs that frame; the frame after, its scripts have run.
+        ++job->Step;
+        TVm::TTimer t;
+        t.Id = vm.NextTimerId();
+        t.NextMs = vm.Host().TimeMs();
+        t.IntervalMs = 0;
+        t.Repeat = false;
+        t.Target = TValue(callee);
+        vm.Timers().push_back(std::move(t));
+        return TValue();
+    }
+    job->Loader = nullptr;
     BroadcastLoader(vm, loader, "onLoadInit", {target});
     return TValue();
 }
@@ -227,8 +247,10 @@ NATIVE(MclLoadClip) {
     job->Target = target;
     job->Ok = vm.Host().ReadLocalFile(url, bytes);
     job->Size = double(bytes.size());
-    if (job->Ok)
-        if (IClip* c = TVm::AsClip(target)) c->LoadMovie(url);
+    if (job->Ok) {
+        IClip* c = TVm::AsClip(target);
+        job->Ok = c && c->LoadMovie(url);
+    }
     fn->Data = std::move(job);
     RunNextFrame(vm, fn);
     return true;

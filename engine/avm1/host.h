@@ -136,8 +136,10 @@ public:
     // MovieClip.attachBitmap: shows `pixels` at `depth` of this clip; false when it cannot.
     virtual bool AttachBitmap(std::shared_ptr<IBitmapPixels> /*pixels*/, int32_t /*depth*/, bool /*smoothing*/) { return false; }
 
-    // Loading into this clip (the host checks the address).
-    virtual void LoadMovie(const std::string& /*url*/) {}
+    // Loading into this clip (the host checks the address). LoadMovie reads and parses the file
+    // now and shows it from the next frame on; false (and the clip unchanged) when the file is
+    // refused, missing or not a movie the player can show.
+    virtual bool LoadMovie(const std::string& /*url*/) { return false; }
     virtual void UnloadMovie() {}
     virtual void LoadVariables(const std::string& /*url*/) {}
 };

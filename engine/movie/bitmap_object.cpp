@@ -32,7 +32,7 @@ TBitmapObject::TBitmapObject(TStage& stage, std::shared_ptr<const TBitmapCharact
 
 TBounds TBitmapObject::LocalBounds() const {
     TBounds b;
-    auto bmp = Stage().Library().FindBitmap(FBitmap->Id());
+    auto bmp = OwnerMovie().Library.FindBitmap(FBitmap->Id());
     if (!bmp) return b;
     b.Include(0, 0);
     b.Include(bmp->Width * kTwipsPerPixel, bmp->Height * kTwipsPerPixel);
@@ -40,7 +40,7 @@ TBounds TBitmapObject::LocalBounds() const {
 }
 
 void TBitmapObject::RenderSelf(render::TRenderContext& ctx) {
-    auto bmp = Stage().Library().FindBitmap(FBitmap->Id());
+    auto bmp = OwnerMovie().Library.FindBitmap(FBitmap->Id());
     // A bitmap placed directly is drawn smoothed only when the object asks for it (AS3 smoothing);
     // timeline bitmaps in AVM1 movies draw unsmoothed.
     if (bmp) ctx.DrawBitmap(*bmp, false);

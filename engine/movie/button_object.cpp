@@ -26,7 +26,7 @@ TButtonObject::TButtonObject(TStage& stage, std::shared_ptr<const TButtonCharact
 std::shared_ptr<TDisplayObject> TButtonObject::Make(const swf::TButtonRecord& rec) {
     // A button never shows itself inside itself.
     if (rec.CharacterId == FButton->Id()) return nullptr;
-    auto character = Stage().Library().Get(rec.CharacterId);
+    auto character = OwnerMovie().Library.Get(rec.CharacterId);
     if (!character) return nullptr;
     auto object = character->Instantiate(Stage());
     if (!object) return nullptr;

@@ -15,6 +15,13 @@ TMovieClip* TDisplayObject::AsMovieClip() {
     return Kind() == TDisplayKind::dkMovieClip ? static_cast<TMovieClip*>(this) : nullptr;
 }
 
+const TMovieDefinition& TDisplayObject::OwnerMovie() const {
+    if (const TMovieDefinition* m = LoadedMovie()) return *m;
+    for (const TMovieClip* p = Parent(); p; p = p->Parent())
+        if (const TMovieDefinition* m = p->LoadedMovie()) return *m;
+    return FStage.Movie();
+}
+
 namespace {
 // Whether some ancestor draws into a layer of its own, which Alpha and Erase need to act on.
 bool InsideLayer(const TDisplayObject& object) {

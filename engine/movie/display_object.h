@@ -25,6 +25,7 @@ namespace sonavel::movie {
 
 class TMovieClip;
 class TStage;
+struct TMovieDefinition;
 
 enum class TDisplayKind : uint8_t { dkShape, dkMorphShape, dkBitmap, dkMovieClip, dkButton, dkText, dkEditText, dkVideo, dkOther };
 
@@ -40,6 +41,11 @@ public:
 
     virtual TDisplayKind Kind() const = 0;
     TMovieClip* AsMovieClip();
+    // The movie this object's characters and scripts come from: the nearest movie loaded into a
+    // clip above it (or into itself), else the stage's own.
+    const TMovieDefinition& OwnerMovie() const;
+    // A clip holding a movie loaded into it answers that movie; everything else null.
+    virtual const TMovieDefinition* LoadedMovie() const { return nullptr; }
 
     TStage& Stage() const { return FStage; }
     const TCharacter* Character() const { return FCharacter.get(); }

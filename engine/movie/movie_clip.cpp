@@ -131,7 +131,7 @@ void TMovieClip::SwapDepths(int32_t a, int32_t b) {
 }
 
 std::shared_ptr<TDisplayObject> TMovieClip::Instantiate(uint16_t characterId) {
-    auto character = Stage().Library().Get(characterId);
+    auto character = OwnerMovie().Library.Get(characterId);
     if (!character) return nullptr;
     return character->Instantiate(Stage());
 }
@@ -373,6 +373,20 @@ void TMovieClip::Rewind() {
     FCurrentFrame = 1;
     FPlaying = false;
     EnterFrame(false);
+}
+
+void TMovieClip::ReplaceContent(std::shared_ptr<const TMovieDefinition> movie) {
+    std::vector<int32_t> depths;
+    for (const auto& [depth, child] : FChildren) depths.push_back(depth);
+    for (int32_t d : depths) RemoveChild(d);
+    Stage().Sounds().ClipRemoved(*this);
+    FTimeline = movie && movie->Root ? std::shared_ptr<const TTimeline>(movie->Root) : EmptyTimeline();
+    if (FTimeline->Frames.empty()) FTimeline = EmptyTimeline();
+    FLoadedMovie = std::move(movie);
+    FCurrentFrame = 0;
+    FPlaying = true;
+    // RunFrame enters frame 1 of an initialised clip at frame 0.
+    FInitialised = true;
 }
 
 std::optional<std::string> TMovieClip::CurrentLabel() const {

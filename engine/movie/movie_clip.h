@@ -13,6 +13,7 @@
 
 #include "engine/movie/display_list.h"
 #include "engine/movie/display_object.h"
+#include "engine/movie/movie_definition.h"
 #include "engine/movie/timeline.h"
 
 namespace sonavel::movie {
@@ -44,6 +45,11 @@ public:
     bool GotoLabel(std::string_view label, bool play);
     // Back to frame 1 of a fresh display list (as if the clip had just been placed), stopped.
     void Rewind();
+    // Replaces the clip's content with a movie loaded into it: the display list is emptied and the
+    // clip plays the movie's main timeline, entering its frame 1 when the next frame runs. The
+    // clip keeps its name, depth and transform. Null empties the clip (unloadMovie).
+    void ReplaceContent(std::shared_ptr<const TMovieDefinition> movie);
+    const TMovieDefinition* LoadedMovie() const override { return FLoadedMovie.get(); }
     uint16_t CurrentFrame() const { return FCurrentFrame; }
     uint16_t TotalFrames() const { return FTimeline->FrameCount(); }
     uint16_t FramesLoaded() const { return TotalFrames(); }
@@ -100,6 +106,7 @@ private:
     std::vector<bool> MaskedAt(TPoint local) const;
 
     std::shared_ptr<const TTimeline> FTimeline;
+    std::shared_ptr<const TMovieDefinition> FLoadedMovie;
     TDisplayList FChildren;
     uint16_t FCurrentFrame = 0; // 0 until the first frame has been entered
     bool FPlaying = true;

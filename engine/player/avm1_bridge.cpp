@@ -12,6 +12,8 @@
 #include "engine/movie/button_object.h"
 #include "engine/movie/edit_text_object.h"
 #include "engine/movie/movie_clip.h"
+#include "engine/movie/script_bitmap_object.h"
+#include "engine/render/image_decoder.h"
 #include "engine/movie/sound_host.h"
 #include "engine/movie/stage.h"
 
@@ -146,9 +148,19 @@ void TAvm1Bridge::QueueFrameActionsAfterPlacing(movie::TMovieClip& clip, std::sp
     QueueBundle(clip, actions, true, true);
 }
 
+namespace {
+// A movie made for ActionScript 3 loaded into a clip: its action tags are not run.
+bool ForeignScripts(const movie::TDisplayObject& o) {
+    constexpr uint32_t kActionScript3 = 0x08; // FileAttributes flag
+    const movie::TMovieDefinition& m = o.OwnerMovie();
+    return &m != &o.Stage().Movie() && (m.FileAttributes & kActionScript3) != 0;
+}
+} // namespace
+
 void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions, bool childrenAfter,
                               bool childrenFirst) {
-    auto bytes = FStage.Movie().Bytes;
+    if (ForeignScripts(clip)) return;
+    auto bytes = clip.OwnerMovie().Bytes;
     if (!bytes) return;
     TClipAdapter* a = Adapter(clip);
     a->LastQueuedFrame = clip.CurrentFrame();
@@ -205,8 +217,10 @@ void TAvm1Bridge::FlushPending(bool reverse) {
 }
 
 void TAvm1Bridge::QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, const movie::TFrameTag& tag) {
-    if (!FInitDone.insert(spriteId).second) return;
-    auto bytes = FStage.Movie().Bytes;
+    if (ForeignScripts(root)) return;
+    const movie::TMovieDefinition& owner = root.OwnerMovie();
+    if (!FInitDone.insert({&owner, spriteId}).second) return;
+    auto bytes = owner.Bytes;
     if (!bytes || tag.Body.size() < 2) return;
     Adapter(root);
     TQueued q;
@@ -219,6 +233,10 @@ void TAvm1Bridge::QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, c
 }
 
 namespace {
+// Clip actions are part of the PlaceObject in the parent's timeline, so of the parent's movie.
+std::shared_ptr<const std::vector<uint8_t>> PlacedBytes(const movie::TDisplayObject& object) {
+    return object.Parent() ? object.Parent()->OwnerMovie().Bytes : object.Stage().Movie().Bytes;
+}
 int TreeDepth(const movie::TDisplayObject& o) {
     int d = 0;
     for (auto* p = o.Parent(); p; p = p->Parent()) ++d;
@@ -238,7 +256,7 @@ void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceO
     if (object.Kind() != movie::TDisplayKind::dkMovieClip) return;
     if (FRunning) {
         // Made by a script (attachMovie, duplicateMovieClip): initialize and construct at once.
-        auto bytes = FStage.Movie().Bytes;
+        auto bytes = PlacedBytes(object);
         for (auto& rec : a->ClipActions)
             if ((rec.Events & swf::ceInitialize) && bytes)
                 FVm->RunBlock(bytes, rec.Offset, rec.Actions.size(), a->Object(), FStage.Movie().Version());
@@ -257,7 +275,7 @@ void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceO
     }
     // onLoad comes right before the clip's first frame script.
     // No target object is kept: a clip removed before its load event runs never hears it.
-    auto bytes = FStage.Movie().Bytes;
+    auto bytes = PlacedBytes(object);
     std::vector<TQueued> loads;
     for (auto& rec : a->ClipActions) {
         if (!(rec.Events & swf::ceLoad) || !bytes) continue;
@@ -277,7 +295,7 @@ void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceO
 
 void TAvm1Bridge::Construct(movie::TDisplayObject& object) {
     TClipAdapter* a = Adapter(object);
-    auto bytes = FStage.Movie().Bytes;
+    auto bytes = PlacedBytes(object);
     for (auto& rec : a->ClipActions)
         if ((rec.Events & swf::ceConstruct) && bytes)
             FVm->RunBlock(bytes, rec.Offset, rec.Actions.size(), a->Object(), FStage.Movie().Version());
@@ -295,10 +313,11 @@ void TAvm1Bridge::RunPlacements() {
     if (FPlaced.empty()) return;
     std::vector<TPlaced> placed = std::move(FPlaced);
     FPlaced.clear();
-    auto bytes = FStage.Movie().Bytes;
     for (auto& p : placed) {
         auto o = p.Object.lock();
-        if (!o || o->Removed() || !bytes) continue;
+        if (!o || o->Removed()) continue;
+        auto bytes = PlacedBytes(*o);
+        if (!bytes) continue;
         TClipAdapter* a = Adapter(*o);
         for (auto& rec : a->ClipActions)
             if (rec.Events & swf::ceInitialize)
@@ -335,7 +354,7 @@ void TAvm1Bridge::QueueDeferred(std::vector<std::pair<int, TQueued>>& list) {
 
 void TAvm1Bridge::EmitClipEvent(movie::TDisplayObject& object, uint32_t event) {
     TClipAdapter* a = Adapter(object);
-    auto bytes = FStage.Movie().Bytes;
+    auto bytes = PlacedBytes(object);
     for (auto& rec : a->ClipActions) {
         if (!(rec.Events & event) || !bytes) continue;
         TQueued q;
@@ -377,7 +396,7 @@ void TAvm1Bridge::ObjectRemoved(movie::TDisplayObject& object) {
     if (!hasUnload && !FVm->HasProperty(a->Object(), "onUnload")) return;
     // Children unload before their parent (the parent is told first).
     int depth = TreeDepth(object);
-    auto bytes = FStage.Movie().Bytes;
+    auto bytes = PlacedBytes(object);
     for (auto& rec : a->ClipActions) {
         if (!(rec.Events & swf::ceUnload) || !bytes) continue;
         TQueued q;
@@ -394,7 +413,7 @@ void TAvm1Bridge::ObjectRemoved(movie::TDisplayObject& object) {
 }
 
 void TAvm1Bridge::QueueButtonActions(movie::TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) {
-    auto bytes = FStage.Movie().Bytes;
+    auto bytes = button.OwnerMovie().Bytes;
     if (!bytes) return;
     movie::TDisplayObject* parent = button.Parent();
     TQueued q;
@@ -512,6 +531,7 @@ void TAvm1Bridge::FrameStarting(double elapsedMs) {
     FAdvancing = true;
     FTimeMs += elapsedMs > 0 ? elapsedMs : 1000.0 / std::max(1.0, FStage.Movie().FrameRate());
     FVm->StartFrameBudget();
+    ApplyContentSwaps();
     FVm->RunTimers(FTimeMs);
 }
 
@@ -719,12 +739,89 @@ bool TAvm1Bridge::ReadLocalFile(const std::string& url, std::string& bytes) {
     return bool(in);
 }
 
-void TAvm1Bridge::LoadMovieNum(const std::string& url, int /*level*/) {
-    if (LocalPath(url).empty())
-        ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovie refused (only files inside the lesson folder): " + url.substr(0, 200));
+void TAvm1Bridge::LoadMovieNum(const std::string& url, int level) {
+    if (level == 0) {
+        LoadInto(FStage.Root(), url);
+        return;
+    }
+    ReportOnce("avm1:loadnum", "loadMovieNum: only _level0 can be loaded into; ignored: " + url.substr(0, 200));
 }
 
-void TAvm1Bridge::UnloadMovieNum(int /*level*/) {}
+void TAvm1Bridge::UnloadMovieNum(int level) {
+    if (level == 0) LoadInto(FStage.Root(), "");
+}
+
+namespace {
+// Largest image loadMovie decodes (pixels).
+constexpr uint64_t kMaxLoadedImagePixels = 16u * 1024u * 1024u;
+// The pixels of an image loaded into a clip; they never change.
+struct TLoadedImage final : avm1::IBitmapPixels {
+    int W = 0, H = 0;
+    std::vector<uint32_t> Data;
+    int Width() const override { return W; }
+    int Height() const override { return H; }
+    const uint32_t* Argb() const override { return Data.data(); }
+    uint64_t Version() const override { return 1; }
+};
+} // namespace
+
+bool TAvm1Bridge::LoadInto(movie::TMovieClip& clip, const std::string& url) {
+    if (url.empty()) {
+        FContentSwaps.push_back({clip.weak_from_this(), nullptr});
+        return true;
+    }
+    std::string bytes;
+    if (!ReadLocalFile(url, bytes)) return false;
+    auto data = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    bool image = (bytes.size() > 3 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8) ||
+                 bytes.rfind("\x89PNG", 0) == 0 || bytes.rfind("GIF8", 0) == 0;
+    if (image) {
+        render::TImageDecoder* decoder = FStage.Services().Images;
+        auto bitmap = decoder ? decoder->Decode(data.data(), data.size(), kMaxLoadedImagePixels)
+                              : TResult<render::TBitmap>(Unsupported("no image decoder"));
+        if (!bitmap || bitmap->Empty()) {
+            ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovie: the image cannot be read: " + url.substr(0, 200));
+            return false;
+        }
+        bitmap->Premultiply();
+        auto pixels = std::make_shared<TLoadedImage>();
+        pixels->W = bitmap->Width;
+        pixels->H = bitmap->Height;
+        pixels->Data.resize(size_t(pixels->W) * size_t(pixels->H));
+        for (int32_t y = 0; y < pixels->H; ++y) {
+            const uint8_t* in = bitmap->Row(y);
+            for (int32_t x = 0; x < pixels->W; ++x, in += 4)
+                pixels->Data[size_t(y) * size_t(pixels->W) + size_t(x)] =
+                    uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+        }
+        FContentSwaps.push_back({clip.weak_from_this(), nullptr, std::move(pixels)});
+        return true;
+    }
+    auto movie = movie::LoadMovie(data, LocalPath(url));
+    if (!movie) {
+        ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovie: not a movie that can be shown: " + url.substr(0, 200));
+        return false;
+    }
+    FContentSwaps.push_back({clip.weak_from_this(), std::move(*movie)});
+    return true;
+}
+
+void TAvm1Bridge::ApplyContentSwaps() {
+    std::vector<TContentSwap> swaps = std::move(FContentSwaps);
+    FContentSwaps.clear();
+    for (auto& s : swaps) {
+        auto o = s.Clip.lock();
+        movie::TMovieClip* clip = o && !o->Removed() ? o->AsMovieClip() : nullptr;
+        if (!clip) continue;
+        clip->ReplaceContent(std::move(s.Movie));
+        if (s.Image) clip->AddChild(0, std::make_shared<movie::TScriptBitmapObject>(FStage, std::move(s.Image), false));
+        // Its new first frame runs as a newborn clip's does.
+        if (auto* a = static_cast<TClipAdapter*>(clip->ScriptObject())) {
+            a->EnteredOnce = false;
+            a->LastQueuedFrame = 0;
+        }
+    }
+}
 
 void TAvm1Bridge::MousePosition(double& x, double& y) {
     TPoint p = FStage.MousePosition();

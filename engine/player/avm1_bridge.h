@@ -22,6 +22,7 @@ class TStage;
 class TDisplayObject;
 class TMovieClip;
 struct TTimeline;
+struct TMovieDefinition;
 } // namespace sonavel::movie
 
 namespace sonavel::player {
@@ -88,7 +89,7 @@ public:
     std::vector<swf::TFilterData> Filters() override;           // avm1_bridge_filters.cpp
     void SetFilters(const std::vector<swf::TFilterData>& filters) override;
     bool AttachBitmap(std::shared_ptr<avm1::IBitmapPixels> pixels, int32_t depth, bool smoothing) override; // avm1_bridge_bitmap.cpp
-    void LoadMovie(const std::string& url) override;
+    bool LoadMovie(const std::string& url) override;
     void UnloadMovie() override;
     void LoadVariables(const std::string& url) override;
 
@@ -125,6 +126,9 @@ public:
     double NowMs() const { return FTimeMs; }
     std::shared_ptr<const movie::TTimeline> EmptyTimeline();
     void EmitClipEvent(movie::TDisplayObject& object, uint32_t event);
+    // loadMovie and unloadMovie: reads and parses `url` (empty: unload) and replaces the clip's
+    // content when the next frame starts. False when the file is refused, missing or broken.
+    bool LoadInto(movie::TMovieClip& clip, const std::string& url);
     // Runs every queued script whose timeline still exists.
     void RunQueue();
 
@@ -225,7 +229,14 @@ private:
     std::unique_ptr<avm1::TVm> FVm;
     std::vector<std::unique_ptr<TClipAdapter>> FAdapters;
     std::deque<TQueued> FQueue;
-    std::set<uint16_t> FInitDone;
+    struct TContentSwap {
+        std::weak_ptr<movie::TDisplayObject> Clip;
+        std::shared_ptr<const movie::TMovieDefinition> Movie; // null: unload
+        std::shared_ptr<avm1::IBitmapPixels> Image;           // a loaded JPEG, PNG or GIF
+    };
+    std::vector<TContentSwap> FContentSwaps;
+    void ApplyContentSwaps();
+    std::set<std::pair<const void*, uint16_t>> FInitDone; // (movie, sprite id)
     std::string FBaseFolder;
     double FTimeMs = 0;
     std::set<int> FKeysDown;

@@ -56,7 +56,7 @@ double TClipAdapter::BytesTotal() const {
     // Clips a script made empty hold no bytes of the file.
     auto* o = FWeak.lock().get();
     if (o && o->Parent() && o->Kind() == movie::TDisplayKind::dkMovieClip && o->CharacterId() == 0) return 0;
-    return double(FBridge.Stage().Movie().Header.DeclaredLength);
+    return double(o ? o->OwnerMovie().Header.DeclaredLength : FBridge.Stage().Movie().Header.DeclaredLength);
 }
 
 IClip* TClipAdapter::Parent() {
@@ -134,7 +134,7 @@ TValue TClipAdapter::GetProperty(avm1::TClipProperty p) {
     case avm1::cpTarget: return FBridge.Vm().TargetPathOf(this, false);
     case avm1::cpDropTarget: return std::string();
     case avm1::cpUrl: {
-        const std::string& path = FBridge.Stage().Movie().Path;
+        const std::string& path = o->OwnerMovie().Path;
         return path.empty() ? std::string() : "file://" + path;
     }
     case avm1::cpHighQuality: return 1.0;
@@ -304,7 +304,7 @@ void TClipAdapter::CallFrame(const TValue& frame) {
         n = avm1::ClampToInt32(FBridge.Vm().ToNumber(frame));
     }
     if (n < 1 || n > c->TotalFrames()) return;
-    auto bytes = FBridge.Stage().Movie().Bytes;
+    auto bytes = c->OwnerMovie().Bytes;
     if (!bytes) return;
     for (const movie::TFrameTag& tag : c->Timeline().Frames[size_t(n - 1)].Actions)
         FBridge.Vm().RunBlock(bytes, size_t(tag.Body.data() - bytes->data()), tag.Body.size(), FObject, SwfVersion());
@@ -515,12 +515,14 @@ void TClipAdapter::SetMatrix(const double* m6) {
     o->SetTransformedByScript(true);
 }
 
-void TClipAdapter::LoadMovie(const std::string& url) {
-    if (FBridge.LocalPath(url).empty())
-        ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovie refused (only files inside the lesson folder): " + url.substr(0, 200));
+bool TClipAdapter::LoadMovie(const std::string& url) {
+    movie::TMovieClip* c = Clip();
+    return c && !url.empty() && FBridge.LoadInto(*c, url);
 }
 
-void TClipAdapter::UnloadMovie() {}
+void TClipAdapter::UnloadMovie() {
+    if (movie::TMovieClip* c = Clip()) FBridge.LoadInto(*c, "");
+}
 
 void TClipAdapter::LoadVariables(const std::string& url) {
     std::string text;
