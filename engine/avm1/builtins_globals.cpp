@@ -36,19 +36,30 @@ NATIVE(GlobalParseInt) {
         radix = int(r);
         if (radix < 2 || radix > 36) return nan;
     }
+    auto isSpace = [&](size_t k) { return k < s.size() && (s[k] == ' ' || s[k] == '\t' || s[k] == '\n' || s[k] == '\r'); };
+    auto isHexMark = [&](size_t k) { return k + 1 < s.size() && s[k] == '0' && (s[k + 1] == 'x' || s[k + 1] == 'X'); };
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) i++;
     bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    if ((radix == 0 || radix == 16) && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        i += 2;
-        radix = 16;
-    } else if (radix == 0 && i + 1 < s.size() && s[i] == '0') {
-        // A leading zero reads as octal when every digit allows it.
-        bool octal = true;
-        for (size_t k = i; k < s.size() && std::isalnum((unsigned char)s[k]); ++k)
-            if (s[k] < '0' || s[k] > '7') octal = false;
-        radix = octal ? 8 : 10;
+    if (isHexMark(0)) {
+        // "0x" counts only at the very start; a sign and spaces may follow it.
+        i = 2;
+        if (radix == 0) radix = 16;
+        while (isSpace(i)) i++;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    } else if (!s.empty() && (s[0] == '-' || s[0] == '+') && isHexMark(1)) {
+        // A sign before "0x": Flash Player drops the sign and the zero and reads on from the "x".
+        i = 2;
+    } else {
+        while (isSpace(i)) i++;
+        bool padded = i > 0;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+        if (radix == 0 && !padded && i + 1 < s.size() && s[i] == '0') {
+            // A leading zero reads as octal when everything after it is an octal digit.
+            bool octal = true;
+            for (size_t k = i; k < s.size(); ++k)
+                if (s[k] < '0' || s[k] > '7') octal = false;
+            radix = octal ? 8 : 10;
+        }
     }
     if (radix == 0) radix = 10;
     double v = 0;

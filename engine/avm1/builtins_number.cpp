@@ -56,6 +56,7 @@ double MathArg(TVm& vm, std::vector<TValue>& a, size_t i) {
 #define MATH1(name, expr)                                                                                             \
     NATIVE(name) {                                                                                                    \
         double x = MathArg(vm, a, 0);                                                                                 \
+        if (a.size() > 1) vm.ToNumber(a[1]); /* Flash Player converts a second argument too */                        \
         return double(expr);                                                                                          \
     }
 MATH1(MathAbs, std::fabs(x))
@@ -72,8 +73,15 @@ MATH1(MathSqrt, std::sqrt(x))
 MATH1(MathTan, std::tan(x))
 MATH1(MathRound, std::floor(x + 0.5))
 
-NATIVE(MathAtan2) { return std::atan2(MathArg(vm, a, 0), MathArg(vm, a, 1)); }
-NATIVE(MathPow) { return std::pow(MathArg(vm, a, 0), MathArg(vm, a, 1)); }
+// Arguments are converted left to right, so their valueOf calls come in that order.
+NATIVE(MathAtan2) {
+    double y = MathArg(vm, a, 0);
+    return std::atan2(y, MathArg(vm, a, 1));
+}
+NATIVE(MathPow) {
+    double x = MathArg(vm, a, 0);
+    return std::pow(x, MathArg(vm, a, 1));
+}
 NATIVE(MathMax) {
     if (a.empty()) return -std::numeric_limits<double>::infinity();
     if (a.size() == 1) {
@@ -81,13 +89,11 @@ NATIVE(MathMax) {
         vm.ToNumber(a[0]);
         return std::numeric_limits<double>::quiet_NaN();
     }
-    double r = -std::numeric_limits<double>::infinity();
-    for (auto& v : a) {
-        double x = vm.ToNumber(v);
-        if (std::isnan(x)) return x;
-        if (x > r) r = x;
-    }
-    return r;
+    // Only the first two arguments count.
+    double x = vm.ToNumber(a[0]);
+    double y = vm.ToNumber(a[1]);
+    if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
+    return x > y ? x : y;
 }
 NATIVE(MathMin) {
     if (a.empty()) return std::numeric_limits<double>::infinity();
@@ -96,15 +102,14 @@ NATIVE(MathMin) {
         vm.ToNumber(a[0]);
         return std::numeric_limits<double>::quiet_NaN();
     }
-    double r = std::numeric_limits<double>::infinity();
-    for (auto& v : a) {
-        double x = vm.ToNumber(v);
-        if (std::isnan(x)) return x;
-        if (x < r) r = x;
-    }
-    return r;
+    // Only the first two arguments count.
+    double x = vm.ToNumber(a[0]);
+    double y = vm.ToNumber(a[1]);
+    if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
+    return x < y ? x : y;
 }
 NATIVE(MathRandom) {
+    for (size_t i = 0; i < a.size() && i < 2; ++i) vm.ToNumber(a[i]);
     static std::mt19937_64 rng(0x5eed);
     return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
 }

@@ -141,23 +141,43 @@ double StringToNumber(std::string_view s, int swfVersion) {
 double ParseFloatPrefix(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && IsSpace(s[i])) i++;
-    size_t start = i;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) i++;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    std::string whole;
     size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') i++, digits++;
-    if (i < s.size() && s[i] == '.') {
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') whole += s[i++], digits++;
+    // Flash Player sums the fraction digit by digit (so it can be a bit off), skips a second
+    // point inside the digits, and then no longer reads an exponent.
+    double fraction = 0, scale = 0.1;
+    int points = 0;
+    while (i < s.size() && s[i] == '.' && points < 2) {
+        points++;
         i++;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') i++, digits++;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            fraction += (s[i] - '0') * scale;
+            scale /= 10;
+            i++, digits++;
+        }
     }
     if (digits == 0) return std::numeric_limits<double>::quiet_NaN();
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    double v = whole.empty() ? 0.0 : std::strtod(whole.c_str(), nullptr);
+    if (fraction != 0) v += fraction;
+    if (points < 2 && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         size_t k = i + 1;
-        if (k < s.size() && (s[k] == '-' || s[k] == '+')) k++;
-        size_t e = k;
-        while (k < s.size() && s[k] >= '0' && s[k] <= '9') k++;
-        if (k > e) i = k;
+        bool expNegative = false;
+        if (k < s.size() && (s[k] == '-' || s[k] == '+')) expNegative = s[k++] == '-';
+        // The exponent is kept in 32 bits and wraps.
+        uint32_t e = 0;
+        size_t e0 = k;
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9') e = e * 10 + uint32_t(s[k++] - '0');
+        if (k > e0) {
+            int32_t exp = int32_t(e);
+            if (expNegative) exp = -exp;
+            v = std::strtod((std::string(whole.empty() ? "0" : whole) + "e" + std::to_string(exp)).c_str(), nullptr) +
+                (fraction != 0 ? fraction * std::pow(10.0, exp) : 0.0);
+        }
     }
-    return std::strtod(std::string(s.substr(start, i - start)).c_str(), nullptr);
+    return negative ? -v : v;
 }
 
 uint32_t ToUint32(double n) {
