@@ -180,7 +180,13 @@ private:
     void Emit(std::u32string_view text) {
         if (text.empty()) return;
         FOut.Append(text, FFormat);
-        if (!FTailFromEmpty) FTail = FFormat;
+        if (!FTailFromEmpty) {
+            // Breaks take the text's look but not its link.
+            std::string url = std::move(FTail.Url), target = std::move(FTail.Target);
+            FTail = FFormat;
+            FTail.Url = std::move(url);
+            FTail.Target = std::move(target);
+        }
         ++FTextRuns;
     }
 
@@ -203,6 +209,10 @@ private:
         if (!FOptions.Multiline) return;
         TCharFormat f = listItem ? FFormat : FTail;
         TakeParagraph(f, FFormat);
+        if (!listItem) {
+            if (FListParagraphEnded) f.Bullet = true;
+            FListParagraphEnded = false;
+        }
         FOut.Append(U"\r", f);
     }
 
@@ -333,7 +343,12 @@ private:
 
     // A closing tag ends the innermost open element only; one that does not match it is ignored.
     void Close(const std::string& name) {
-        if (FStack.empty() || FStack.back().Name != name) return;
+        if (FStack.empty() || FStack.back().Name != name) {
+            // The </p> of a paragraph ignored inside a list item makes the next paragraph's
+            // break a list item too.
+            if (name == "p" && !FStack.empty() && FStack.back().Name == "li") FListParagraphEnded = true;
+            return;
+        }
         TOpen& open = FStack.back();
         if (open.Block) EndBlock(open.Name == "li");
         // An element other than a block without text lends its look to the paragraph breaks
@@ -358,6 +373,7 @@ private:
     TCharFormat FFormat;
     TCharFormat FTail;     // the look a paragraph break takes: the last empty element's, else the last text's
     bool FTailFromEmpty = false;
+    bool FListParagraphEnded = false;
     size_t FTextRuns = 0;  // runs of text emitted so far
     std::vector<TOpen> FStack;
 };

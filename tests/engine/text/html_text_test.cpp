@@ -153,8 +153,13 @@ TEST(HtmlText, NestingBreaksAndSizes) {
         const char* Html;
         std::string Written;
     } cases[] = {
-        // A paragraph inside an open one, list items between them or not, is ignored with its </p>.
-        {"<p><li><p>test</p></li></p>", li + "test</FONT></LI>" + p + "</FONT></P>"},
+        // A paragraph inside an open one, list items between them or not, is ignored; its </p>
+        // inside a list item makes the outer paragraph's break a list item.
+        {"<p><li>test</li></p>", li + "test</FONT></LI>" + p + "</FONT></P>"},
+        {"<p><li><p>test</p></li></p>", li + "test</FONT></LI>" + li + "</FONT></LI>"},
+        {"<font color='#010101'><p><li></li></p></font>",
+         "<LI><FONT FACE=\"Noto Sans\" SIZE=\"6\" COLOR=\"#010101\" LETTERSPACING=\"0\" KERNING=\"0\"></FONT></LI>" + p + "</FONT></P>"},
+        {"<a href='u'>\n<p></p></a>", p + "<A HREF=\"u\" TARGET=\"\"></A></FONT></P>" + p + "</FONT></P>"},
         {"<li><p><li><p>test</p></li></p></li>", li + "test</FONT></LI>" + li + "</FONT></LI>" + li + "</FONT></LI>"},
         // A closing tag that does not end the innermost element is ignored.
         {"<b>a<i>b</b>c</i>d</b>e", p + "<B>a</B><B><I>bc</I></B><B>d</B>e</FONT></P>"},
