@@ -161,6 +161,7 @@ void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TF
                               bool childrenFirst) {
     if (ForeignScripts(clip)) return;
     auto bytes = clip.OwnerMovie().Bytes;
+    int codeVersion = clip.OwnerMovie().Version();
     if (!bytes) return;
     TClipAdapter* a = Adapter(clip);
     a->LastQueuedFrame = clip.CurrentFrame();
@@ -173,6 +174,7 @@ void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TF
         TQueued q;
         q.Target = clip.weak_from_this();
         q.Code = bytes;
+        q.Version = codeVersion;
         q.Start = size_t(tag.Body.data() - bytes->data());
         q.Length = tag.Body.size();
         if (q.Start > bytes->size()) continue;
@@ -226,6 +228,7 @@ void TAvm1Bridge::QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, c
     TQueued q;
     q.Target = root.weak_from_this();
     q.Code = bytes;
+    q.Version = owner.Version();
     q.Start = size_t(tag.Body.data() - bytes->data()) + 2;
     q.Length = tag.Body.size() - 2;
     // Init actions run before the frame's other scripts already queued for this frame.
@@ -676,7 +679,7 @@ void TAvm1Bridge::RunOne(TQueued& q) {
         if (fn.IsObject() && fn.Object()->IsFunction()) FVm->CallFromHost(TValue(target), q.Method, q.Args);
         return;
     }
-    FVm->RunBlock(q.Code, q.Start, q.Length, target, version);
+    FVm->RunBlock(q.Code, q.Start, q.Length, target, q.Version ? q.Version : version);
 }
 
 // ---------------------------------------------------------------- host services
@@ -754,6 +757,8 @@ void TAvm1Bridge::UnloadMovieNum(int level) {
 namespace {
 // Largest image loadMovie decodes (pixels).
 constexpr uint64_t kMaxLoadedImagePixels = 16u * 1024u * 1024u;
+// Movies loaded into clips of movies loaded into clips, at most.
+constexpr int kMaxLoadedNesting = 16;
 // The pixels of an image loaded into a clip; they never change.
 struct TLoadedImage final : avm1::IBitmapPixels {
     int W = 0, H = 0;
@@ -769,6 +774,14 @@ bool TAvm1Bridge::LoadInto(movie::TMovieClip& clip, const std::string& url) {
     if (url.empty()) {
         FContentSwaps.push_back({clip.weak_from_this(), nullptr});
         return true;
+    }
+    // A movie that loads itself into a clip of its own would nest without end.
+    int nesting = 0;
+    for (const movie::TDisplayObject* o = &clip; o; o = o->Parent())
+        if (o->LoadedMovie()) ++nesting;
+    if (nesting >= kMaxLoadedNesting) {
+        ReportOnce("avm1:load:nesting", "loadMovie refused: movies loaded into movies nest too deep: " + url.substr(0, 200));
+        return false;
     }
     std::string bytes;
     if (!ReadLocalFile(url, bytes)) return false;

@@ -173,6 +173,7 @@ private:
         avm1::TObject* TargetObject = nullptr; // for unload handlers of removed clips
         avm1::TCode Code;
         size_t Start = 0, Length = 0;
+        int Version = 0; // of the movie the code comes from (0: the stage's)
         std::string Method; // when set: call this method on the target instead of running code
         std::vector<avm1::TValue> Args;
         bool Broadcast = false; // Method is broadcast to listeners of TargetObject

@@ -115,3 +115,30 @@ TEST(LoadMovie, ALoadedMovieRunsInItsClipAndAnOutsideAddressIsRefused) {
               "init holder 30\n");
     std::filesystem::remove_all(dir);
 }
+
+TEST(LoadMovie, AMovieLoadingItselfStopsNestingAtTheLimit) {
+    auto dir = std::filesystem::temp_directory_path() / ("sonavel-load-self-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    // Frame 1: trace, then load this same file into a new child clip.
+    sw::TSwfWriter w(8);
+    sw::TActionWriter a;
+    a.Trace("nested");
+    Call(a, "this", "createEmptyMovieClip", {std::string("c"), 1.0});
+    Call(a, "c", "loadMovie", {std::string("self.swf")});
+    a.Stop();
+    w.Add(sw::DoAction(a));
+    w.ShowFrame();
+    ASSERT_TRUE(w.WriteFile((dir / "self.swf").string()));
+
+    TTraceLines trace;
+    player::TPlayerServices services;
+    services.Trace = &trace;
+    services.MakeScriptHost = player::Avm1ScriptHostFactory();
+    player::TPlayer p(services);
+    ASSERT_TRUE(p.LoadFile((dir / "self.swf").string()).Ok());
+    for (int i = 0; i < 60; ++i) p.AdvanceFrame();
+    std::string expected;
+    for (int i = 0; i < 17; ++i) expected += "nested\n"; // the movie itself and 16 loaded into it
+    EXPECT_EQ(trace.Lines, expected);
+    std::filesystem::remove_all(dir);
+}
