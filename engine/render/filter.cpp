@@ -50,32 +50,17 @@ constexpr int kMaxPasses = 15;
 double ClampBlur(double b) { return std::isfinite(b) ? std::clamp(b, 0.0, kMaxBlur) : 0.0; }
 int ClampPasses(int p) { return std::clamp(p, 0, kMaxPasses); }
 
-// Flash blurs in two ways. The blur filter's box is an odd whole number of pixels, the widest
-// that fits in the blur (20 gives 19 equal taps). Shadows, glows and bevels blur their alpha with a
-// box exactly the blur wide, its end taps weighted by what is left over (2 gives 1/4 1/2 1/4).
-enum class TBoxKind { bkOddWhole, bkFractional };
-
-// How far one box pass of width `w` reaches to each side.
-int BoxReach(double w, TBoxKind kind) {
-    if (w <= 1) return 0;
-    return int(kind == TBoxKind::bkOddWhole ? std::floor((w - 1) / 2) : std::ceil((w - 1) / 2));
-}
+// A box pass is `w` pixels wide: the whole taps within it weigh one, the two end taps what is
+// left over (2 gives 1/4 1/2 1/4, 19 gives 19 equal taps). How far it reaches to each side:
+int BoxReach(double w) { return w <= 1 ? 0 : int(std::ceil((w - 1) / 2)); }
 
 // One box pass along a line of `n` samples spaced `step` apart, `channels` interleaved floats;
 // outside the line is zero.
-void BoxLine(float* data, int n, int step, int channels, double w, TBoxKind kind, std::vector<float>& scratch) {
-    int whole;
-    float frac, norm;
-    if (kind == TBoxKind::bkOddWhole) {
-        whole = int(std::floor((w - 1) / 2));
-        frac = 0;
-        norm = float(1.0 / (2 * whole + 1));
-    } else {
-        double r = (w - 1) / 2;
-        whole = int(std::floor(r));
-        frac = float(r - whole);
-        norm = float(1.0 / w);
-    }
+void BoxLine(float* data, int n, int step, int channels, double w, std::vector<float>& scratch) {
+    double r = (w - 1) / 2;
+    int whole = int(std::floor(r));
+    float frac = float(r - whole);
+    float norm = float(1.0 / w);
     scratch.assign(size_t(n) * channels, 0.f);
     for (int c = 0; c < channels; ++c) {
         auto at = [&](int i) -> float { return (i < 0 || i >= n) ? 0.f : data[size_t(i) * step * channels + c]; };
@@ -92,16 +77,15 @@ void BoxLine(float* data, int n, int step, int channels, double w, TBoxKind kind
 }
 
 // Box-blurs a width x height plane of `channels` floats, `passes` times on each axis.
-void BlurPlane(std::vector<float>& plane, int width, int height, int channels, double bx, double by, int passes,
-               TBoxKind kind) {
+void BlurPlane(std::vector<float>& plane, int width, int height, int channels, double bx, double by, int passes) {
     std::vector<float> scratch;
     for (int pass = 0; pass < passes; ++pass) {
         if (bx > 1)
             for (int y = 0; y < height; ++y)
-                BoxLine(plane.data() + size_t(y) * width * channels, width, 1, channels, bx, kind, scratch);
+                BoxLine(plane.data() + size_t(y) * width * channels, width, 1, channels, bx, scratch);
         if (by > 1)
             for (int x = 0; x < width; ++x)
-                BoxLine(plane.data() + size_t(x) * channels, height, width, channels, by, kind, scratch);
+                BoxLine(plane.data() + size_t(x) * channels, height, width, channels, by, scratch);
     }
 }
 
@@ -158,7 +142,7 @@ void ApplyBlur(TBitmap& b, const TFilter& f) {
     if (passes == 0) return;
     std::vector<float> plane(b.Pixels.size());
     for (size_t i = 0; i < plane.size(); ++i) plane[i] = b.Pixels[i];
-    BlurPlane(plane, b.Width, b.Height, 4, ClampBlur(f.BlurX), ClampBlur(f.BlurY), passes, TBoxKind::bkOddWhole);
+    BlurPlane(plane, b.Width, b.Height, 4, ClampBlur(f.BlurX), ClampBlur(f.BlurY), passes);
     for (size_t i = 0; i < plane.size(); ++i) b.Pixels[i] = uint8_t(std::clamp(std::lround(plane[i]), 0L, 255L));
     // Rounding can leave a colour a hair above its alpha.
     for (size_t i = 0; i < b.Pixels.size(); i += 4)
@@ -171,8 +155,7 @@ void ApplyShadow(TBitmap& b, const TFilter& f, bool moved, const TGradientRamp* 
     const int w = b.Width, h = b.Height;
     std::vector<float> alpha = AlphaPlane(b);
     std::vector<float> blurred = alpha;
-    BlurPlane(blurred, w, h, 1, ClampBlur(f.BlurX), ClampBlur(f.BlurY), std::max(1, ClampPasses(f.Passes)),
-              TBoxKind::bkFractional);
+    BlurPlane(blurred, w, h, 1, ClampBlur(f.BlurX), ClampBlur(f.BlurY), std::max(1, ClampPasses(f.Passes)));
     int dx = moved ? int(std::lround(std::cos(f.Angle) * f.Distance)) : 0;
     int dy = moved ? int(std::lround(std::sin(f.Angle) * f.Distance)) : 0;
     double strength = std::max(0.0, f.Strength);
@@ -205,8 +188,7 @@ void ApplyBevel(TBitmap& b, const TFilter& f, const TGradientRamp* ramp) {
     const int w = b.Width, h = b.Height;
     std::vector<float> alpha = AlphaPlane(b);
     std::vector<float> blurred = alpha;
-    BlurPlane(blurred, w, h, 1, ClampBlur(f.BlurX), ClampBlur(f.BlurY), std::max(1, ClampPasses(f.Passes)),
-              TBoxKind::bkFractional);
+    BlurPlane(blurred, w, h, 1, ClampBlur(f.BlurX), ClampBlur(f.BlurY), std::max(1, ClampPasses(f.Passes)));
     int dx = int(std::lround(std::cos(f.Angle) * f.Distance));
     int dy = int(std::lround(std::sin(f.Angle) * f.Distance));
     double strength = std::max(0.0, f.Strength);
@@ -314,8 +296,7 @@ TFilterMargin FilterMargin(const TFilter& f) {
         break;
     }
     int passes = std::max(1, ClampPasses(f.Passes));
-    TBoxKind box = f.Kind == TFilterKind::fkBlur ? TBoxKind::bkOddWhole : TBoxKind::bkFractional;
-    int rx = BoxReach(ClampBlur(f.BlurX), box) * passes, ry = BoxReach(ClampBlur(f.BlurY), box) * passes;
+    int rx = BoxReach(ClampBlur(f.BlurX)) * passes, ry = BoxReach(ClampBlur(f.BlurY)) * passes;
     if (f.Kind == TFilterKind::fkBlur) return {rx, ry, rx, ry};
     if (f.Inner && f.Kind != TFilterKind::fkBevel && f.Kind != TFilterKind::fkGradientBevel) return {};
     int dx = 0, dy = 0;
@@ -390,8 +371,11 @@ void ApplyFilters(TBitmap& pixels, const std::vector<TFilter>& filters) {
 
 TFilter ScaledFilter(const TFilter& filter, double sx, double sy) {
     TFilter f = filter;
-    f.BlurX *= sx;
-    f.BlurY *= sy;
+    // The view scales a box's reach beyond its centre pixel, not the centre itself: a blur of 10
+    // on a stage shown twice as large is a box of 19 device pixels.
+    auto box = [](double blur, double scale) { return blur <= 1 ? blur : (blur - 1) * scale + 1; };
+    f.BlurX = box(f.BlurX, sx);
+    f.BlurY = box(f.BlurY, sy);
     f.Distance *= std::sqrt(sx * sy);
     return f;
 }

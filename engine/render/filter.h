@@ -61,7 +61,8 @@ TFilterMargin FilterMargin(const std::vector<TFilter>& filters);
 void ApplyFilter(TBitmap& pixels, const TFilter& filter);
 void ApplyFilters(TBitmap& pixels, const std::vector<TFilter>& filters);
 
-// A filter with its pixel parameters scaled by (sx, sy), for objects drawn scaled.
+// A filter with its pixel parameters scaled by (sx, sy) for a scaled view: distances grow by the
+// scale, blur boxes by it beyond their centre pixel.
 TFilter ScaledFilter(const TFilter& filter, double sx, double sy);
 
 } // namespace sonavel::render

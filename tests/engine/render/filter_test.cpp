@@ -31,7 +31,7 @@ TEST(Filters, BlurSpreadsAndKeepsTotalAlpha) {
     TBitmap b = Square(40, 40, 16, 16, 24, 24);
     TFilter blur;
     blur.Kind = TFilterKind::fkBlur;
-    blur.BlurX = blur.BlurY = 8; // a 7-pixel box: the widest odd box within the blur
+    blur.BlurX = blur.BlurY = 8; // 7 whole taps and a half at each end
     blur.Passes = 2;
     auto total = [](const TBitmap& x) {
         double s = 0;
@@ -46,10 +46,10 @@ TEST(Filters, BlurSpreadsAndKeepsTotalAlpha) {
     EXPECT_EQ(At(b, 2, 20).A, 0);        // but not beyond the blur's reach
     EXPECT_EQ(At(b, 20, 20).G, 0);       // colour stays red
     EXPECT_LE(At(b, 12, 20).R, At(b, 12, 20).A);
-    // Two passes of a 7-pixel box reach 2 * 3 pixels beyond the edge.
+    // Two passes of that box reach 2 * 4 pixels beyond the edge.
     TFilterMargin m = FilterMargin(blur);
-    EXPECT_EQ(m.Left, 6);
-    EXPECT_EQ(m.Bottom, 6);
+    EXPECT_EQ(m.Left, 8);
+    EXPECT_EQ(m.Bottom, 8);
     // A blur of one pixel or less changes nothing.
     TBitmap c = Square(10, 10, 3, 3, 6, 6);
     TBitmap copy = c;
@@ -58,17 +58,18 @@ TEST(Filters, BlurSpreadsAndKeepsTotalAlpha) {
     EXPECT_EQ(c.Pixels, copy.Pixels);
 }
 
-// The blur filter's box is the widest odd one within the blur; a glow's box is the blur wide,
-// its end taps carrying the remainder. A blur of 2 on a one-pixel line shows both.
-TEST(Filters, BlurFilterAndGlowBoxesOfTwo) {
+// A box of 2 weighs a pixel and its neighbours 1/4 1/2 1/4, for the blur filter and for a glow's
+// alpha alike; a larger view widens the box beyond its centre pixel.
+TEST(Filters, BoxOfTwoAndScaledBoxes) {
     TFilter blur;
     blur.Kind = TFilterKind::fkBlur;
     blur.BlurX = blur.BlurY = 2;
     blur.Passes = 1;
     TBitmap b = Square(11, 11, 5, 0, 6, 11);
-    TBitmap copy = b;
     ApplyFilter(b, blur);
-    EXPECT_EQ(b.Pixels, copy.Pixels);
+    EXPECT_EQ(At(b, 5, 5), (TRgba{128, 0, 0, 128}));
+    EXPECT_EQ(At(b, 4, 5), (TRgba{64, 0, 0, 64}));
+    EXPECT_EQ(At(b, 3, 5).A, 0);
 
     TFilter glow;
     glow.Kind = TFilterKind::fkGlow;
@@ -79,11 +80,16 @@ TEST(Filters, BlurFilterAndGlowBoxesOfTwo) {
     TBitmap g = Square(11, 11, 5, 0, 6, 11);
     ApplyFilter(g, glow);
     EXPECT_EQ(At(g, 5, 5), (TRgba{255, 0, 0, 255}));
-    EXPECT_EQ(At(g, 4, 5), (TRgba{0, 64, 0, 64})); // a quarter of the line beside it
+    EXPECT_EQ(At(g, 4, 5), (TRgba{0, 64, 0, 64}));
     EXPECT_EQ(At(g, 6, 5), (TRgba{0, 64, 0, 64}));
     EXPECT_EQ(At(g, 3, 5).A, 0);
     EXPECT_EQ(FilterMargin(glow).Left, 1);
-    EXPECT_EQ(FilterMargin(blur).Left, 0);
+
+    blur.BlurX = 10;
+    blur.BlurY = 0.5;
+    TFilter scaled = ScaledFilter(blur, 2, 2);
+    EXPECT_DOUBLE_EQ(scaled.BlurX, 19);
+    EXPECT_LE(scaled.BlurY, 1); // no blur stays no blur
 }
 
 TEST(Filters, DropShadowFallsAtItsAngleAndDistance) {
