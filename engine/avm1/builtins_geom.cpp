@@ -64,11 +64,13 @@ NATIVE(PointLength) {
     return std::sqrt(x * x + y * y);
 }
 NATIVE(PointDistance) {
+    // The first point's own subtract and length do the work, so a plain {x, y} object gives
+    // undefined and a missing second point gives NaN.
     TObject* p = TVm::Arg(a, 0).Object();
-    TObject* q = TVm::Arg(a, 1).Object();
-    if (!p || !q) return TValue();
-    double dx = Num(vm, p, "x") - Num(vm, q, "x"), dy = Num(vm, p, "y") - Num(vm, q, "y");
-    return std::sqrt(dx * dx + dy * dy);
+    if (!p) return TValue();
+    TValue difference = vm.CallMethod(p, "subtract", {TVm::Arg(a, 1)});
+    if (!difference.IsObject()) return TValue();
+    return vm.GetMember(difference.Object(), "length");
 }
 NATIVE(PointInterpolate) {
     TObject* p = TVm::Arg(a, 0).Object();
