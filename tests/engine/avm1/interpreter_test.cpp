@@ -78,6 +78,31 @@ TEST(Avm1Interpreter, OperatorTable) {
     for (auto& c : cases) EXPECT_EQ(Joined(RunCode(c.Code, c.Version)), c.Expected) << c.Name;
 }
 
+// The number readers' quirks as Flash Player shows them.
+TEST(Avm1Interpreter, ParseIntAndParseFloatQuirks) {
+    struct {
+        const char* Function;
+        const char* Text;
+        const char* Expected;
+    } cases[] = {
+        {"parseInt", "0x-100", "-256\n"},     // a sign may follow the hex mark
+        {"parseInt", " 0x100", "0\n"},        // the hex mark counts only at the very start
+        {"parseInt", "-0x100", "NaN\n"},      // a sign before it drops the zero
+        {"parseInt", "-0100", "-64\n"},       // octal after a sign
+        {"parseInt", "  077", "77\n"},        // but not after spaces
+        {"parseInt", "077 ", "77\n"},         // nor with anything after the digits
+        {"parseFloat", "1e4294967297", "10\n"},  // the exponent wraps at 32 bits
+        {"parseFloat", "1.2345.678", "1.2345678\n"},
+        {"parseFloat", "1.2345.6e50", "1.23456\n"},
+        {"parseFloat", "-034.1+e20", "-34.1\n"},
+    };
+    for (auto& c : cases) {
+        TActionWriter w;
+        w.Push({S(c.Text), 1.0, S(c.Function)}).Op(A::acCallFunction).Op(A::acTrace);
+        EXPECT_EQ(Joined(RunCode(w)), c.Expected) << c.Function << "(" << c.Text << ")";
+    }
+}
+
 TEST(Avm1Interpreter, VariablesPathsAndCase) {
     TActionWriter w;
     w.Push({S("Foo"), 5.0}).Op(A::acSetVariable);
