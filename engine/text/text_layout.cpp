@@ -195,6 +195,16 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
                 }
                 if (k < end) gx += m[k].Advance;
             }
+            // A list item's first line shows a bullet in the item's font, in the room left for it.
+            if (firstOfPara && pf.Bullet) {
+                TGlyphRef bullet;
+                TLayoutFont* font = fonts.Resolve(pf);
+                if (font && font->Glyph(U'\u2022', bullet) && bullet.Outline && !bullet.Outline->Empty()) {
+                    double scale = pf.Size / font->UnitsPerEm();
+                    double bx = left - kBulletIndent + (kBulletIndent - bullet.Advance * scale) / 2;
+                    out.Glyphs.push_back({bullet.Outline, bx, line.Baseline(), scale, pf.Color, kNoChar});
+                }
+            }
             // Underlines, one per run of underlined characters of one colour.
             for (size_t k = i; k < end;) {
                 const TCharFormat& f = text.FormatAt(k);

@@ -16,6 +16,7 @@ namespace sonavel::text {
 
 constexpr double kGutter = 2 * kTwipsPerPixel; // Flash's 2-pixel inset around the text
 constexpr double kBulletIndent = 36 * kTwipsPerPixel; // where the text of a list item starts
+constexpr uint32_t kNoChar = 0xFFFFFFFF;               // a glyph that stands for no character
 
 // Picks the font a character's format asks for; null when there is none (nothing is drawn).
 class TFontResolver {
@@ -35,7 +36,7 @@ struct TLaidGlyph {
     double X = 0, Baseline = 0; // origin of the glyph, twips
     double Scale = 0;           // font units to twips
     TRgba Color;
-    uint32_t Char = 0;          // index in the text
+    uint32_t Char = 0;          // index in the text; kNoChar for a list item's bullet
 };
 
 struct TLaidLine {

@@ -18,7 +18,7 @@ swf::TFont MonoFont() {
     f.HasLayout = true;
     f.Ascent = 768; // 150 twips at a 200-twip size
     f.Descent = 256; // 50 twips
-    std::u32string chars = U"abcdefghijklmnopqrstuvwxyz 0123456789ABC.*中文音标ə";
+    std::u32string chars = U"abcdefghijklmnopqrstuvwxyz 0123456789ABC.*中文音标ə•";
     for (char32_t c : chars) {
         swf::TFontGlyph g;
         g.Code = uint16_t(c);
@@ -137,6 +137,27 @@ TEST(TextLayout, MissingGlyphDrawsNothingAndTakesNoRoom) {
     auto l = LayoutText(Text("aʒb"), {2000, false, false}, fonts); // ʒ is not in the font
     ASSERT_EQ(l.Glyphs.size(), 2u);
     EXPECT_DOUBLE_EQ(l.Glyphs[1].X, 140);
+}
+
+TEST(TextLayout, ListItemsShowABulletOnTheirFirstLine) {
+    TOneFont fonts;
+    TFormattedText t;
+    TCharFormat item, plain;
+    item.Size = plain.Size = 200;
+    item.Bullet = true;
+    item.Color = {1, 2, 3, 255};
+    t.Append(U"ab cd\r", item);
+    t.Append(U"e", plain);
+    auto l = LayoutText(t, {40 + 720 + 300, true, false}, fonts); // "ab" and "cd" wrap apart
+    ASSERT_EQ(l.Lines.size(), 3u);
+    std::vector<const TLaidGlyph*> bullets;
+    for (const TLaidGlyph& g : l.Glyphs)
+        if (g.Char == kNoChar) bullets.push_back(&g);
+    ASSERT_EQ(bullets.size(), 1u); // not on the wrapped line, not on the plain paragraph
+    EXPECT_DOUBLE_EQ(bullets[0]->X, 40 + (720 - 100) / 2.0); // centred in the room left for it
+    EXPECT_DOUBLE_EQ(bullets[0]->Baseline, l.Lines[0].Baseline());
+    EXPECT_EQ(bullets[0]->Color, item.Color);
+    EXPECT_DOUBLE_EQ(l.Lines[0].Left, 40 + 720);
 }
 
 swf::TEditText Field(double w, double h) {
