@@ -6,6 +6,7 @@
 namespace sonavel::render {
 
 constexpr double kCurveTolerance = 0.05; // device pixels
+constexpr double kTwipsPerDevicePixel = 20;
 
 int CurveSegments(TPoint s, TPoint c, TPoint e) {
     // The chord of a quadratic piece deviates by |s - 2c + e| / (8 n^2); a twentieth of a pixel
@@ -74,10 +75,15 @@ std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& m) {
             if (current.empty()) current.push_back(c);
             TPoint s = current.back();
             int n = CurveSegments(s, c, e);
-            for (int i = 1; i <= n; ++i) {
+            // Flash places the points between a curve's chords on whole twips of the device
+            // (halves rounded up), which decides pixels whose centres lie a hair from a chord.
+            auto twips = [](double v) { return std::floor(v * kTwipsPerDevicePixel + 0.5) / kTwipsPerDevicePixel; };
+            for (int i = 1; i < n; ++i) {
                 double t = double(i) / n, u = 1 - t;
-                current.push_back({u * u * s.X + 2 * u * t * c.X + t * t * e.X, u * u * s.Y + 2 * u * t * c.Y + t * t * e.Y});
+                current.push_back({twips(u * u * s.X + 2 * u * t * c.X + t * t * e.X),
+                                   twips(u * u * s.Y + 2 * u * t * c.Y + t * t * e.Y)});
             }
+            current.push_back(e);
             break;
         }
         case TPathVerb::pvClose:

@@ -48,6 +48,18 @@ TEST(Scanline, FillRulesCurvesAndIntersection) {
     EXPECT_EQ(spans[4].X1, 8);  // x(t) at y = 4.5 is a little under 8
     EXPECT_LT(spans[0].X1, 3);
 
+    // The point between a curve's two chords lands on whole device twips, halves rounded up:
+    // the middle of this one lies at y = 5.5 twips and is placed at 6.
+    TPath bend;
+    bend.MoveTo(0, 0);
+    bend.QuadTo(10, 11, 20, 0);
+    std::vector<TPolygon> chords = FlattenPath(bend, TMatrix::Scale(0.05, 0.05));
+    ASSERT_EQ(chords.size(), 1u);
+    ASSERT_EQ(chords[0].size(), 3u);
+    EXPECT_DOUBLE_EQ(chords[0][1].X, 0.5);
+    EXPECT_DOUBLE_EQ(chords[0][1].Y, 0.3);
+    EXPECT_DOUBLE_EQ(chords[0][2].X, 1);
+
     std::vector<TSpan> a = {{0, 0, 5}, {1, 2, 8}, {3, 0, 9}}, b = {{0, 3, 9}, {1, 0, 3}, {1, 5, 6}, {2, 0, 9}};
     EXPECT_EQ(IntersectSpans(a, b), (std::vector<TSpan>{{0, 3, 5}, {1, 2, 3}, {1, 5, 6}}));
 }
