@@ -36,18 +36,20 @@ void InstallStubs(TVm& vm) {
                           "NetStream", "PrintJob", "TextSnapshot", "Video", "XMLSocket"})
         ClassIfMissing(vm, g, c);
     ObjectIfMissing(vm, g, "Accessibility");
-    ObjectIfMissing(vm, g, "CustomActions");
     TObject* system = Package(vm, g, "System");
     for (const char* o : {"capabilities", "IME", "security"}) ObjectIfMissing(vm, system, o);
-    TObject* flash = Package(vm, g, "flash");
-    ClassIfMissing(vm, Package(vm, flash, "external"), "ExternalInterface");
-    TObject* net = Package(vm, flash, "net");
-    ClassIfMissing(vm, net, "FileReference");
-    ClassIfMissing(vm, net, "FileReferenceList");
-    ClassIfMissing(vm, Package(vm, flash, "text"), "TextRenderer");
-    ClassIfMissing(vm, Package(vm, flash, "geom"), "Transform");
-    ClassIfMissing(vm, Package(vm, Package(vm, g, "mx"), "lang"), "Locale");
-    if (TObject* tf = vm.GetMember(g, "TextField").Object()) ClassIfMissing(vm, tf, "StyleSheet");
+    // The flash packages came with Flash Player 8; older movies see none of them.
+    if (vm.Version() >= 8) {
+        TObject* flash = Package(vm, g, "flash");
+        ClassIfMissing(vm, Package(vm, flash, "external"), "ExternalInterface");
+        TObject* net = Package(vm, flash, "net");
+        ClassIfMissing(vm, net, "FileReference");
+        ClassIfMissing(vm, net, "FileReferenceList");
+        ClassIfMissing(vm, Package(vm, flash, "text"), "TextRenderer");
+        ClassIfMissing(vm, Package(vm, flash, "geom"), "Transform");
+    }
+    if (vm.Version() >= 7)
+        if (TObject* tf = vm.GetMember(g, "TextField").Object()) ClassIfMissing(vm, tf, "StyleSheet");
 }
 
 } // namespace sonavel::avm1

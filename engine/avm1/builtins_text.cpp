@@ -495,7 +495,7 @@ void InstallText(TVm& vm) {
     vm.DefineNative(sheetProto, "clear", SheetClear, kFixed);
     vm.DefineNative(sheetProto, "getBytesLoaded", LoadGetBytesLoaded);
     vm.DefineNative(sheetProto, "getBytesTotal", LoadGetBytesTotal);
-    MakeClass(vm, ctor, "StyleSheet", SheetConstruct, SheetConstruct, sheetProto);
+    if (vm.Version() >= 7) MakeClass(vm, ctor, "StyleSheet", SheetConstruct, SheetConstruct, sheetProto); // Flash Player 7 on
 
     if (TObject* selection = vm.GetMember(vm.Global, "Selection").Object()) {
         vm.DefineNative(selection, "getFocus", SelGetFocus);
