@@ -11,6 +11,7 @@
 #include "engine/player/player.h"
 #include "platform/gui/qpainter_backend.h"
 #include "platform/gui/qt_image_decoder.h"
+#include "bench/steady_frame.h"
 #include "tools/swfwriter/swf_writer.h"
 #include "tools/swfwriter/tags.h"
 
@@ -112,21 +113,7 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
 
-void BM_SteadyFrame(benchmark::State& state) {
-    platform::TQtImageDecoder decoder;
-    platform::TQPainterBackend backend;
-    player::TPlayerServices services;
-    services.Images = &decoder;
-    player::TPlayer p(services);
-    (void)p.Load(ShapeHeavyMovie(), "");
-    p.AdvanceFrame();
-    p.Render(backend, kWidth, kHeight);
-    for (auto _ : state) {
-        p.AdvanceFrame();
-        p.Render(backend, kWidth, kHeight);
-        benchmark::DoNotOptimize(backend.Frame().constBits());
-    }
-}
+void BM_SteadyFrame(benchmark::State& state) { bench::RunSteadyFrames(state, ShapeHeavyMovie()); }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "engine/swf/tag_codes.h"
 #include "platform/gui/qpainter_backend.h"
 #include "platform/gui/qt_image_decoder.h"
+#include "bench/steady_frame.h"
 #include "tools/swfwriter/swfwriter.h"
 
 namespace sw = sonavel::swfwriter;
@@ -135,21 +136,7 @@ const sw::TBytes& BitmapHeavyMovie() {
     return bytes;
 }
 
-void BM_BitmapHeavySteadyFrame(benchmark::State& state) {
-    platform::TQtImageDecoder decoder;
-    platform::TQPainterBackend backend;
-    player::TPlayerServices services;
-    services.Images = &decoder;
-    player::TPlayer p(services);
-    (void)p.Load(BitmapHeavyMovie(), "");
-    p.AdvanceFrame();
-    p.Render(backend, kWidth, kHeight);
-    for (auto _ : state) {
-        p.AdvanceFrame();
-        p.Render(backend, kWidth, kHeight);
-        benchmark::DoNotOptimize(backend.Frame().constBits());
-    }
-}
+void BM_BitmapHeavySteadyFrame(benchmark::State& state) { bench::RunSteadyFrames(state, BitmapHeavyMovie()); }
 BENCHMARK(BM_BitmapHeavySteadyFrame)->Unit(benchmark::kMillisecond);
 
 // One frame whose script runs a loop of `rounds` rounds: arithmetic, an object's
