@@ -39,8 +39,7 @@ NATIVE(StringToStringMethod) {
 
 NATIVE(StringCharAt) {
     std::u16string s = ThisString(vm, self);
-    double i = ArgNumber(vm, a, 0);
-    if (std::isnan(i)) i = 0;
+    double i = ToInt32(ArgNumber(vm, a, 0)); // indexes wrap at 32 bits
     if (i < 0 || i >= double(s.size())) return std::string();
     return FromUtf16(s.substr(size_t(i), 1));
 }
