@@ -325,10 +325,6 @@ NATIVE(SheetTransform) {
     TObject* f = tf.Object();
     TObject* style = TVm::Arg(a, 0).Object();
     if (!f || !style) return tf;
-    auto str = [&](const char* n) {
-        TValue v = vm.GetMember(style, n);
-        return v.IsUndefined() ? std::string() : vm.ToString(v);
-    };
     // Numbers are read as parseInt reads them: spaces, a sign, digits, then anything.
     auto whole = [](const std::string& v) -> double {
         size_t i = 0;

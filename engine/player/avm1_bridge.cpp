@@ -772,7 +772,7 @@ struct TLoadedImage final : avm1::IBitmapPixels {
 
 bool TAvm1Bridge::LoadInto(movie::TMovieClip& clip, const std::string& url) {
     if (url.empty()) {
-        FContentSwaps.push_back({clip.weak_from_this(), nullptr});
+        FContentSwaps.push_back({clip.weak_from_this(), nullptr, nullptr});
         return true;
     }
     // A movie that loads itself into a clip of its own would nest without end.
@@ -815,7 +815,7 @@ bool TAvm1Bridge::LoadInto(movie::TMovieClip& clip, const std::string& url) {
         ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovie: not a movie that can be shown: " + url.substr(0, 200));
         return false;
     }
-    FContentSwaps.push_back({clip.weak_from_this(), std::move(*movie)});
+    FContentSwaps.push_back({clip.weak_from_this(), std::move(*movie), nullptr});
     return true;
 }
 

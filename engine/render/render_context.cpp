@@ -238,7 +238,6 @@ void TRenderContext::PushLayer(const TLayerParams& params) {
         FLayers.push_back(std::move(state));
         return;
     }
-    const TMatrix& m = Matrix();
     // Filters work in stage pixels: an object's own scaling leaves them alone, the view's does not.
     const TMatrix& view = FStack.front().Matrix;
     double sx = AxisScaleX(view) * kTwipsPerPixel, sy = AxisScaleY(view) * kTwipsPerPixel;

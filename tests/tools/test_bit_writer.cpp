@@ -21,7 +21,7 @@ TEST(BitWriter, MinimalBitCounts) {
     } cases[] = {{0, 0, 0},  {1, 1, 2},    {2, 2, 3},    {127, 7, 8},     {128, 8, 9},    {-1, 0, 1},
                  {-2, 0, 2}, {-128, 0, 8}, {-129, 0, 9}, {65535, 16, 17}, {-65536, 0, 17}};
     for (const auto& c : cases) {
-        if (c.Value >= 0) EXPECT_EQ(UBitCount(uint32_t(c.Value)), c.Unsigned) << c.Value;
+        if (c.Value >= 0) { EXPECT_EQ(UBitCount(uint32_t(c.Value)), c.Unsigned) << c.Value; }
         EXPECT_EQ(SBitCount(c.Value), c.Signed) << c.Value;
     }
     EXPECT_EQ(SBitCount({3, -70, 0}), 8);

@@ -77,8 +77,9 @@ TEST(ButtonTags, BrokenTagsFailWithoutReadingPastTheEnd) {
         sw::TTag broken = good;
         broken.Body.resize(cut);
         auto parsed = swf::ParseDefineButton2(AsTag(broken));
-        if (parsed.Ok())
+        if (parsed.Ok()) {
             for (const auto& a : parsed->Actions) EXPECT_LE(a.Actions.size(), broken.Body.size());
+        }
     }
     auto cx = swf::ParseDefineButtonCxform(AsTag(sw::TTag{23, {1}}));
     EXPECT_FALSE(cx.Ok());

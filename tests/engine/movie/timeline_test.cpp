@@ -100,8 +100,9 @@ TEST(Timeline, GotoRebuildsTheDisplayList) {
         EXPECT_EQ(s.Root().ChildAtDepth(1)->InstanceId() == before, c.KeepsDepth1) << c.Name;
         // Only the target frame's scripts are queued, and nothing if the frame did not change.
         EXPECT_EQ(scripts.Frames, c.From == c.To ? std::vector<int>{} : std::vector<int>{c.To}) << c.Name;
-        if (std::string(c.Name) == "forward over a short life")
+        if (std::string(c.Name) == "forward over a short life") {
             EXPECT_EQ(scripts.Placed, placedBefore + 1) << "only square 2 is made, never square 3";
+        }
         EXPECT_FALSE(s.Root().Playing()) << c.Name;
     }
 }

@@ -105,7 +105,7 @@ TEST(ShapePaths, EdgeModelCases) {
                 EXPECT_TRUE(AllClosed(f.Path));
                 contours += Contours(f.Path);
             }
-        if (c.Contours >= 0) EXPECT_EQ(contours, c.Contours);
+        if (c.Contours >= 0) { EXPECT_EQ(contours, c.Contours); }
         for (const TProbe& p : c.Probes) EXPECT_EQ(FillAt(shape, p.X, p.Y), p.Fill) << "at " << p.X << "," << p.Y;
     }
 }

@@ -281,7 +281,7 @@ TEST(BitmapTags, FieldsOfEachKind) {
             EXPECT_EQ(r->ImageData.size(), jpeg.size());
             EXPECT_FALSE(r->AlphaData.empty());
         }
-        if (c.Format == swf::TBitmapFormat::bfJpeg4) EXPECT_DOUBLE_EQ(r->Deblocking, 0.5);
+        if (c.Format == swf::TBitmapFormat::bfJpeg4) { EXPECT_DOUBLE_EQ(r->Deblocking, 0.5); }
         if (c.Format == swf::TBitmapFormat::bfLossless2) {
             EXPECT_EQ(r->LosslessFormat, 3);
             EXPECT_EQ(r->Width, 3);

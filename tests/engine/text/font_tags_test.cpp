@@ -191,16 +191,17 @@ TEST(FontTags, CutShortTagsFailOrKeepWholeParts) {
     auto edit = DefineEditText(3, e);
     for (size_t cut = 1; cut < font.Body.size(); cut += 3) {
         auto f = swf::ParseDefineFont2(Engine(font, cut));
-        if (f.Ok()) EXPECT_LE(f->Glyphs.size(), 2u);
+        if (f.Ok()) { EXPECT_LE(f->Glyphs.size(), 2u); }
     }
     for (size_t cut = 1; cut < text.Body.size(); ++cut) {
         auto t = swf::ParseDefineText(Engine(text, cut));
-        if (t.Ok())
+        if (t.Ok()) {
             for (auto& r : t->Records) EXPECT_LE(r.Glyphs.size(), 3u);
+        }
     }
     for (size_t cut = 1; cut < edit.Body.size(); ++cut) {
         auto t = swf::ParseDefineEditText(Engine(edit, cut));
-        if (t.Ok() && t->InitialText) EXPECT_LE(t->InitialText->size(), 5u);
+        if (t.Ok() && t->InitialText) { EXPECT_LE(t->InitialText->size(), 5u); }
     }
     EXPECT_FALSE(swf::ParseDefineFont2(Engine(font, font.Body.size() - 3)).Ok() &&
                  swf::ParseDefineFont2(Engine(font, font.Body.size() - 3))->Glyphs.size() > 2);
