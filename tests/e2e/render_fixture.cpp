@@ -272,7 +272,8 @@ bool Filters(const std::string& dir) {
     Expect("filters", 35, 20, 0, 0, 0, 0, "drop shadow: the shadow 10 px right");
     Expect("filters", 45, 20, 255, 255, 255, 0, "drop shadow: beyond the shadow");
     Expect("filters", 70, 20, 255, 0, 0, 0, "glow: the object");
-    Expect("filters", 58, 20, 109, 255, 109, 6, "glow: two pixels out (a 7-pixel box, twice as strong)");
+    // Seven whole taps and two half-weight end taps (8 in all): 2 px out holds 2.5/8 of the alpha, doubled.
+    Expect("filters", 58, 20, 96, 255, 96, 6, "glow: two pixels out (the blur-wide box, twice as strong)");
     Expect("filters", 20, 70, 0, 0, 255, 0, "blur: the middle stays");
     Expect("filters", 8, 70, 170, 170, 255, 6, "blur: two pixels out (a 9-pixel box)");
     Expect("filters", 70, 70, 0, 255, 0, 0, "colour matrix: red becomes green");
