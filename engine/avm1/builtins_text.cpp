@@ -28,6 +28,59 @@ FIELD_METHOD(TfReplaceText, "replaceText")
 FIELD_METHOD(TfRemoveTextField, "removeTextField")
 FIELD_METHOD(TfGetDepth, "getDepth")
 
+// From SWF 6 on TextField's properties live on its prototype as getter and setter pairs, so
+// scripts can watch, enumerate and override them; on anything but a text field they read
+// undefined and ignore writes. Listed oldest first: enumeration shows the newest first. The
+// first five belong to Flash Player 8; older movies see them as plain empty slots.
+const char* const kFieldProperties[] = {
+    "gridFitType", "antiAliasType", "thickness", "sharpness", "filters", "scroll", "maxscroll", "borderColor",
+    "backgroundColor", "textColor", "tabIndex", "autoSize", "text", "type", "htmlText", "variable", "hscroll",
+    "maxhscroll", "maxChars", "embedFonts", "html", "border", "background", "wordWrap", "password", "multiline",
+    "selectable", "length", "bottomScroll", "textWidth", "textHeight", "restrict", "condenseWhite",
+    "mouseWheelEnabled", "styleSheet"};
+constexpr int kFlashPlayer8Properties = 5;
+
+const char* FieldPropertyName(TObject* callee) {
+    if (!callee || !callee->Primitive.IsNumber()) return nullptr;
+    double i = callee->Primitive.Number();
+    return i >= 0 && i < std::size(kFieldProperties) ? kFieldProperties[size_t(i)] : nullptr;
+}
+
+NATIVE(TfPropertyGet) {
+    TValue result;
+    const char* name = FieldPropertyName(callee);
+    if (name && self && self->Class() == TObjectClass::ocClip && self->Clip) {
+        std::vector<TValue> args{TValue(name)};
+        self->Clip->CallNamed("TextField.get", args, result);
+    }
+    return result;
+}
+
+NATIVE(TfPropertySet) {
+    const char* name = FieldPropertyName(callee);
+    if (name && self && self->Class() == TObjectClass::ocClip && self->Clip) {
+        std::vector<TValue> args{TValue(name), TVm::Arg(a, 0)};
+        TValue ignored;
+        self->Clip->CallNamed("TextField.set", args, ignored);
+    }
+    return TValue();
+}
+
+void DefineFieldProperties(TVm& vm, TObject* proto) {
+    for (size_t i = 0; i < std::size(kFieldProperties); ++i) {
+        if (vm.Version() < 8 && i < kFlashPlayer8Properties) {
+            proto->SetOwn(kFieldProperties[i], TValue(), 0);
+            continue;
+        }
+        TProperty& p = proto->SetOwn(kFieldProperties[i], TValue(), 0);
+        p.Virtual = true;
+        p.Getter = vm.NewFunction(TfPropertyGet);
+        p.Getter->Primitive = double(i);
+        p.Setter = vm.NewFunction(TfPropertySet);
+        p.Setter->Primitive = double(i);
+    }
+}
+
 // TextFormat keeps each property as Flash Player normalises it on assignment; null means "not
 // set" (a mixed or unknown value when the format came from a range of text).
 enum TFormatField {
@@ -464,13 +517,14 @@ void InstallText(TVm& vm) {
     vm.DefineNative(tp, "getNewTextFormat", TfGetNewTextFormat);
     vm.DefineNative(tp, "setNewTextFormat", TfSetNewTextFormat);
     vm.DefineNative(tp, "replaceSel", TfReplaceSel);
-    vm.DefineNative(tp, "replaceText", TfReplaceText);
+    if (vm.Version() >= 7) vm.DefineNative(tp, "replaceText", TfReplaceText);
     vm.DefineNative(tp, "removeTextField", TfRemoveTextField);
     vm.DefineNative(tp, "getDepth", TfGetDepth);
     // Text fields are broadcasters: each starts with itself as its one listener.
     if (TObject* bc = vm.GetMember(vm.Global, "AsBroadcaster").Object())
         for (const char* m : {"addListener", "removeListener", "broadcastMessage"})
             tp->Define(m, vm.GetMember(bc, m), pfDontEnum);
+    if (vm.Version() >= 6) DefineFieldProperties(vm, tp);
     TObject* ctor = MakeClass(vm, vm.Global, "TextField", nullptr, nullptr, tp);
     ctor->Native = [](TVm&, TObject*, std::vector<TValue>&, TObject*) { return TValue(); };
     TObject* formatProto = vm.NewObject();

@@ -53,6 +53,12 @@ TEditTextObject::TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextC
     text::TCharFormat format = text::TEditTextModel::InitialFormat(tag, fontName, bold, italic);
     FModel = std::make_unique<text::TEditTextModel>(tag, version, format, static_cast<text::TFontResolver&>(*this));
     FModel->SetBorderCornerPixel(!FEdit || tag.FontId || !tag.FontClass.empty());
+    if (FEdit && FEdit->Settings) {
+        FModel->SetAdvancedAntiAlias(FEdit->Settings->UseFlashType == 1);
+        FModel->SetGridFit(std::min<uint8_t>(FEdit->Settings->GridFit, 2));
+        FModel->SetSharpness(FEdit->Settings->Sharpness);
+        FModel->SetThickness(FEdit->Settings->Thickness);
+    }
     // Centred and right auto size move the field, as Flash Player does (its _x changes).
     FModel->SetAutoSizeShiftHandler([this](double dx) {
         TMatrix m = Matrix();

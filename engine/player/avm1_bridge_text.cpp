@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "engine/movie/button_object.h"
 #include "engine/movie/edit_text_object.h"
@@ -156,11 +157,23 @@ const char* AutoSizeName(text::TAutoSize a) {
     }
 }
 
+// Set while TextField.prototype's getters and setters reach the field: from SWF 6 on they are
+// the only way in, so the property can be watched or overridden by scripts.
+bool gThroughPrototype = false;
+
+// Read and cleared on entry, so scripts the access runs (a bound variable's watcher) go the
+// ordinary way again.
+bool ThroughPrototype() { return std::exchange(gThroughPrototype, false); }
+
+constexpr const char* kTabIndexSlot = "__tabIndex";
+const char* const kGridFitNames[] = {"none", "pixel", "subpixel"};
+
 } // namespace
 
 bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
     movie::TEditTextObject* f = Field(Get());
     if (!f) return false;
+    if (!ThroughPrototype() && FBridge.Vm().Version() >= 6) return false;
     text::TEditTextModel& m = f->Model();
     if ((name == "text" || name == "htmlText") && !m.VariableName().empty()) FBridge.SyncField(*f);
     auto nullIfEmpty = [](const std::string& s) { return s.empty() ? TValue::Null() : TValue(s); };
@@ -192,7 +205,14 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
     else if (name == "bottomScroll") out = double(m.BottomScroll());
     else if (name == "hscroll") out = std::round(m.HScroll() / 20);
     else if (name == "maxhscroll") out = std::round(m.MaxHScroll() / 20);
-    else if (name == "styleSheet") {
+    else if (name == "antiAliasType") out = m.AdvancedAntiAlias() ? "advanced" : "normal";
+    else if (name == "gridFitType") out = kGridFitNames[std::min<uint8_t>(m.GridFit(), 2)];
+    else if (name == "sharpness") out = m.Sharpness();
+    else if (name == "thickness") out = m.Thickness();
+    else if (name == "tabIndex") {
+        const avm1::TProperty* slot = Object() ? Object()->FindOwn(kTabIndexSlot) : nullptr;
+        out = slot ? slot->Value : TValue();
+    } else if (name == "styleSheet") {
         const avm1::TProperty* slot = Object() ? Object()->FindOwn(kSheetSlot) : nullptr;
         out = slot ? slot->Value : TValue();
     } else return false;
@@ -219,6 +239,7 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     movie::TEditTextObject* f = Field(o);
     if (!f) return false;
     avm1::TVm& vm = FBridge.Vm();
+    if (!ThroughPrototype() && vm.Version() >= 6) return false;
     text::TEditTextModel& m = f->Model();
     auto b = [&] { return vm.ToBoolean(v); };
     if (name == "text") {
@@ -273,6 +294,18 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     else if (name == "textColor") m.SetTextColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
     else if (name == "scroll") m.SetScroll(avm1::ClampToInt32(vm.ToNumber(v)));
     else if (name == "hscroll") m.SetHScroll(vm.ToNumber(v) * 20);
+    else if (name == "antiAliasType") {
+        std::string t = vm.ToString(v);
+        if (t == "normal" || t == "advanced") m.SetAdvancedAntiAlias(t == "advanced");
+    } else if (name == "gridFitType") {
+        std::string t = vm.ToString(v);
+        for (uint8_t i = 0; i < 3; ++i)
+            if (t == kGridFitNames[i]) m.SetGridFit(i);
+    } else if (name == "sharpness") m.SetSharpness(vm.ToNumber(v));
+    else if (name == "thickness") m.SetThickness(vm.ToNumber(v));
+    else if (name == "tabIndex") {
+        if (Object()) Object()->SetOwn(kTabIndexSlot, v, avm1::pfDontEnum);
+    }
     else if (name == "length" || name == "textWidth" || name == "textHeight" || name == "maxscroll" ||
              name == "bottomScroll" || name == "maxhscroll")
         ; // read-only
@@ -287,6 +320,13 @@ bool TClipAdapter::CallNamed(std::string_view name, std::vector<TValue>& a, TVal
     }
     movie::TEditTextObject* f = Field(Get());
     if (!f) return false;
+    if (name == "TextField.get" || name == "TextField.set") {
+        if (a.empty() || !a[0].IsString()) return true;
+        gThroughPrototype = true;
+        if (name == "TextField.get") GetNamedProperty(a[0].String(), result);
+        else SetNamedProperty(a[0].String(), a.size() > 1 ? a[1] : TValue());
+        return true;
+    }
     avm1::TVm& vm = FBridge.Vm();
     text::TEditTextModel& m = f->Model();
     size_t len = m.Length();

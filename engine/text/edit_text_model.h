@@ -96,6 +96,16 @@ public:
     void SetBackgroundColor(TRgba c) { FBackgroundColor = c; }
     TRgba TextColor() const { return FText.DefaultFormat().Color; }
     void SetTextColor(TRgba c); // the whole text and the new-text format
+    // Anti-aliasing settings scripts see (antiAliasType, gridFitType, sharpness, thickness); the
+    // field is drawn with normal anti-aliasing whatever they say.
+    bool AdvancedAntiAlias() const { return FAdvancedAntiAlias; }
+    void SetAdvancedAntiAlias(bool v) { FAdvancedAntiAlias = v; }
+    uint8_t GridFit() const { return FGridFit; } // 0 none, 1 pixel, 2 sub-pixel
+    void SetGridFit(uint8_t v) { FGridFit = v; }
+    double Sharpness() const { return FSharpness; }
+    void SetSharpness(double v) { FSharpness = v; }
+    double Thickness() const { return FThickness; }
+    void SetThickness(double v) { FThickness = v; }
     const std::string& VariableName() const { return FVariable; }
     void SetVariableName(const std::string& v) { FVariable = v; }
 
@@ -176,6 +186,9 @@ private:
     std::string FRestrict;
     TAutoSize FAutoSize = TAutoSize::asNone;
     std::string FVariable;
+    bool FAdvancedAntiAlias = false;
+    uint8_t FGridFit = 1;
+    double FSharpness = 0, FThickness = 0;
     std::string FLastHtmlSource; // what scripts set, kept while a style sheet is in force
     std::function<void(double)> FShiftHandler;
     mutable TBounds FBounds;

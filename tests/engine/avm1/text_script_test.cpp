@@ -165,3 +165,24 @@ TEST(TextScripts, SelectionListenersHearOfAFocusMoveOnce) {
     s.W.Trace("script done");
     EXPECT_EQ(Play(s), "script done\nnull -> _level0.b\n");
 }
+
+TEST(TextScripts, FieldPropertiesLiveOnThePrototypeFromSwf6) {
+    TScript s;
+    s.TextField("t");
+    // t.watch("text", function (p, o, n) { return n + "!"; }): the watcher's result is what is set.
+    sw::TActionWriter body;
+    body.Push(S("n")).Op(A::acGetVariable).Push(S("!")).Op(A::acAdd2).Op(A::acReturn);
+    s.W.DefineFunction("", {"p", "o", "n"}, body);
+    s.W.Push({S("text"), 2.0, S("t")}).Op(A::acGetVariable).Push(S("watch")).Op(A::acCallMethod).Op(A::acPop);
+    s.Set("t", "text", S("hi")).TraceMember("t", "text");
+    // On an object that is not a field the getters read undefined.
+    s.New("o", "TextField").TraceMember("o", "text");
+    // antiAliasType and gridFitType keep only the names Flash Player knows.
+    s.Set("t", "antiAliasType", S("advanced")).Set("t", "antiAliasType", S("other")).TraceMember("t", "antiAliasType");
+    s.Set("t", "gridFitType", S("none")).Set("t", "gridFitType", S("x")).TraceMember("t", "gridFitType");
+    EXPECT_EQ(Play(s, 8), "hi!\nundefined\nadvanced\nnone\n");
+    // SWF 6 has no anti-aliasing properties: a script's value is an ordinary member.
+    TScript s6;
+    s6.TextField("t").Set("t", "gridFitType", S("x")).TraceMember("t", "gridFitType");
+    EXPECT_EQ(Play(s6, 6), "x\n");
+}
