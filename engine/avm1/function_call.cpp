@@ -30,7 +30,8 @@ void TInterpreter::DefineFunction(TVm::TFrameState& f, const uint8_t* p, size_t 
     fn->Start = bodyStart;
     fn->Length = std::min<size_t>(codeSize, f.Code->size() - std::min(bodyStart, f.Code->size()));
     fn->Pool = f.Pool;
-    fn->SwfVersion = f.Version;
+    // Functions came with SWF 5: their bodies follow its rules even in an older movie.
+    fn->SwfVersion = std::max(f.Version, 5);
     fn->BaseClip = f.BaseTarget;
     fn->Scope = f.Scope;
     // The current target stands in for the timeline entry while tellTarget is active.
@@ -125,10 +126,13 @@ TValue TVm::RunFunction(TObject* callee, const TValue& thisValue, std::vector<TV
     FDepth++;
     TFrameState* saved = FFrame;
     FFrame = &f;
+    int savedVersion = FRunVersion;
+    FRunVersion = f.Version;
     f.StackBase = ValueStack.size();
     interp.Run(f);
     if (ValueStack.size() > f.StackBase) ValueStack.resize(f.StackBase);
     FFrame = saved;
+    FRunVersion = savedVersion;
     FDepth--;
     return f.Returned ? f.ReturnValue : TValue();
 }
@@ -161,18 +165,22 @@ void TVm::RunBlock(TCode code, size_t start, size_t length, TObject* target, int
     f.End = std::min(code->size(), start + length);
     f.Pool = std::make_shared<std::vector<std::string>>();
     f.Version = swfVersion;
-    f.Scope.push_back({Global, false});
+    // SWF 4 scripts see only their timeline: NaN and Infinity are plain undefined names there.
+    if (swfVersion >= 5) f.Scope.push_back({Global, false});
     f.Scope.push_back({target, true});
-    f.TargetIndex = 1;
+    f.TargetIndex = f.Scope.size() - 1;
     f.BaseTarget = f.Target = target;
     f.This = target;
     f.Registers.resize(4);
     f.Parent = FFrame;
     TFrameState* saved = FFrame;
     FFrame = &f;
+    int savedVersion = FRunVersion;
+    FRunVersion = f.Version;
     TInterpreter interp(*this);
     interp.Run(f);
     FFrame = saved;
+    FRunVersion = savedVersion;
     if (FUnwind == TUnwind::uwThrow) {
         TValue thrown = TakeThrown();
         FHost->Trace("Warning: Uncaught exception, " + ToString(thrown));

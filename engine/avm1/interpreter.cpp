@@ -44,9 +44,10 @@ void TInterpreter::Run(TVm::TFrameState& f) {
 void TInterpreter::CallFrameActions(TVm::TFrameState& f, const TValue& frame) {
     // "path:frame" or a plain frame on the current target.
     TObject* target = f.Target;
-    TValue which = frame;
-    if (frame.IsString()) {
-        const std::string& s = frame.String();
+    // An object names its frame by its string.
+    TValue which = frame.IsObject() && !TVm::AsClip(frame) ? TValue(FVm.ToString(frame)) : frame;
+    if (which.IsString()) {
+        const std::string s = which.String();
         size_t colon = s.find_last_of(':');
         if (colon != std::string::npos) {
             target = ResolvePath(f, s.substr(0, colon));
@@ -248,10 +249,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             Push(r);
             break;
         }
-        case 0x0E: { // Equals (numbers)
-            TValue bv = Pop();
+        case 0x0E: { // Equals (numbers): the right operand is converted first
+            double b = FVm.ToNumber(Pop());
             double a = FVm.ToNumber(Pop());
-            double b = FVm.ToNumber(bv);
             pushBool(a == b);
             break;
         }
@@ -346,9 +346,14 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             TValue value = Pop();
             int index = FVm.ToInt(Pop());
             IClip* c = clipOf(Pop());
-            if (c && index >= 0 && index < cpCount) {
-                if (index == cpName) c->SetName(FVm.ToString(value));
-                else c->SetProperty(TClipProperty(index), FVm.ToNumber(value), value);
+            if (index < 0 || index >= cpCount) break;
+            // The value is converted even when there is no such clip; _url takes none.
+            if (index == cpName) {
+                std::string name = FVm.ToString(value);
+                if (c) c->SetName(name);
+            } else if (index != cpUrl) {
+                double number = FVm.ToNumber(value);
+                if (c) c->SetProperty(TClipProperty(index), number, value);
             }
             break;
         }
@@ -372,8 +377,14 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         }
         case 0x27: { // StartDrag
             IClip* c = clipOf(Pop());
-            bool lock = FVm.ToBoolean(Pop());
-            bool constrain = FVm.ToBoolean(Pop());
+            // The flags are read as numbers (an object's valueOf is asked).
+            auto flag = [&](const TValue& t) {
+                if (!t.IsObject()) return FVm.ToBoolean(t);
+                double n = FVm.ToNumber(t);
+                return n != 0 && !std::isnan(n);
+            };
+            bool lock = flag(Pop());
+            bool constrain = flag(Pop());
             TClipBounds b;
             if (constrain) {
                 b.YMax = FVm.ToNumber(Pop());
@@ -475,6 +486,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             bool play = flags & 1;
             int32_t bias = (flags & 2) && payloadLen >= 3 ? int32_t(p[1] | p[2] << 8) : 0;
             TValue frame = Pop();
+            if (frame.IsObject() && !TVm::AsClip(frame)) frame = FVm.ToString(frame);
             IClip* c = TVm::AsClip(f.Target);
             TValue which = frame;
             if (frame.IsString()) {
@@ -500,6 +512,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x8D: { // WaitForFrame2
             uint8_t skip = payloadLen ? p[0] : 0;
             TValue frame = Pop();
+            if (frame.IsObject() && !TVm::AsClip(frame)) frame = FVm.ToString(frame);
             IClip* c = TVm::AsClip(f.Target);
             double n = FVm.ToNumber(frame);
             if (c && c->FramesLoaded() < n) {
@@ -581,98 +594,28 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x49: { // Equals2
             TValue b = Pop();
             TValue a = Pop();
-            std::function<bool(TValue, TValue)> eq = [&](TValue x, TValue y) -> bool {
-                if (x.Kind() == y.Kind()) {
-                    switch (x.Kind()) {
-                    case TValueKind::vkUndefined:
-                    case TValueKind::vkNull: return true;
-                    case TValueKind::vkBoolean: return x.Bool() == y.Bool();
-                    case TValueKind::vkNumber:
-                        return x.Number() == y.Number() || (std::isnan(x.Number()) && std::isnan(y.Number()));
-                    case TValueKind::vkString: return x.String() == y.String();
-                    case TValueKind::vkObject: return x.Object() == y.Object();
-                    }
-                }
-                if (x.IsNullish() && y.IsNullish()) return true;
-                // An object without a primitive value equals null and undefined.
-                if (x.IsObject() && y.IsNullish()) return FVm.ToPrimitive(x).IsNullish();
-                if (y.IsObject() && x.IsNullish()) return FVm.ToPrimitive(y).IsNullish();
-                if (x.IsNullish() || y.IsNullish()) return false;
-                if (x.IsNumber() && y.IsString()) return x.Number() == FVm.ToNumber(y);
-                if (x.IsString() && y.IsNumber()) return FVm.ToNumber(x) == y.Number();
-                if (x.IsBoolean()) return eq(TValue(x.Bool() ? 1.0 : 0.0), y);
-                if (y.IsBoolean()) return eq(x, TValue(y.Bool() ? 1.0 : 0.0));
-                if (x.IsObject() && !y.IsObject()) {
-                    TValue px = FVm.ToPrimitive(x);
-                    if (px.IsObject()) return false;
-                    return eq(px, y);
-                }
-                if (y.IsObject() && !x.IsObject()) {
-                    TValue py = FVm.ToPrimitive(y);
-                    if (py.IsObject()) return false;
-                    return eq(x, py);
-                }
-                return false;
-            };
-            pushBool(eq(a, b));
+            pushBool(LooseEquals(FVm, a, b));
             break;
         }
         case 0x66: { // StrictEquals
             TValue b = Pop();
             TValue a = Pop();
-            bool r = false;
-            if (a.Kind() == b.Kind()) {
-                switch (a.Kind()) {
-                case TValueKind::vkUndefined:
-                case TValueKind::vkNull: r = true; break;
-                case TValueKind::vkBoolean: r = a.Bool() == b.Bool(); break;
-                // NaN is strictly equal to itself here, as in Flash Player.
-                case TValueKind::vkNumber: r = a.Number() == b.Number() || (std::isnan(a.Number()) && std::isnan(b.Number())); break;
-                case TValueKind::vkString: r = a.String() == b.String(); break;
-                case TValueKind::vkObject: r = a.Object() == b.Object(); break;
-                }
-            }
-            pushBool(r);
+            pushBool(StrictEquals(a, b));
             break;
         }
         case 0x48: case 0x67: { // Less2, Greater
             TValue b = Pop();
             TValue a = Pop();
             if (op == 0x67) std::swap(a, b);
-            TValue pa = FVm.ToPrimitive(a);
-            TValue pb = FVm.ToPrimitive(b);
-            if ((pa.IsObject() && !TVm::AsClip(pa)) || (pb.IsObject() && !TVm::AsClip(pb))) {
-                // An object whose valueOf gives an object compares as false, not as NaN.
-                pushBool(false);
-            } else if (pa.IsString() && pb.IsString()) {
-                pushBool(ToUtf16(pa.String()) < ToUtf16(pb.String()));
-            } else {
-                double x = pa.IsObject() ? std::nan("") : FVm.ToNumber(pa);
-                double y = pb.IsObject() ? std::nan("") : FVm.ToNumber(pb);
-                if (std::isnan(x) || std::isnan(y)) Push(TValue());
-                else pushBool(x < y);
-            }
+            TValue r = LessThan(FVm, a, b);
+            if (r.IsBoolean()) pushBool(r.Bool());
+            else Push(r);
             break;
         }
         case 0x47: { // Add2
             TValue b = Pop();
             TValue a = Pop();
-            // The right operand is converted first.
-            TValue pb = FVm.ToPrimitive(b);
-            TValue pa = FVm.ToPrimitive(a);
-            if (pa.IsString() || pb.IsString()) {
-                std::string sa = FVm.ToString(pa), sb = FVm.ToString(pb);
-                if (sa.size() + sb.size() > kMaxStringBytes) {
-                    FVm.Abort(kStringLimitMessage);
-                    Push(TValue());
-                } else {
-                    Push(sa + sb);
-                }
-            } else {
-                double nb = FVm.ToNumber(pb);
-                double na = FVm.ToNumber(pa);
-                Push(na + nb);
-            }
+            Push(AddValues(FVm, a, b));
             break;
         }
         case 0x3F: {

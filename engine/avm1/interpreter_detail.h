@@ -7,6 +7,10 @@
 
 #include "engine/avm1/value.h"
 
+namespace sonavel::avm1 {
+class TVm;
+}
+
 namespace sonavel::avm1::detail {
 
 // Strings a script builds by concatenation are held to this size: a loop doubling one would take
@@ -72,5 +76,12 @@ inline bool NameIs(std::string_view a, const char* b, bool caseSensitive) {
     }
     return true;
 }
+
+// Operators of SWF 5 and later (operators.cpp).
+bool StrictEquals(const TValue& a, const TValue& b);
+bool LooseEquals(TVm& vm, const TValue& a, const TValue& b, int depth = 0);
+// a < b: a boolean, or undefined when either side is NaN.
+TValue LessThan(TVm& vm, const TValue& a, const TValue& b);
+TValue AddValues(TVm& vm, const TValue& a, const TValue& b);
 
 } // namespace sonavel::avm1::detail

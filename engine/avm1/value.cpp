@@ -79,7 +79,7 @@ double StringToNumber(std::string_view s, int swfVersion) {
         bool negative = false;
         if (j < t.size() && (t[j] == '-' || t[j] == '+')) negative = t[j++] == '-';
         if (t.size() > j + 1 && t[j] == '0' && (t[j + 1] == 'x' || t[j + 1] == 'X')) {
-            if (j > 0 && swfVersion < 6) return nan;
+            if (swfVersion < 6) return nan;
             j += 2;
             if (j >= t.size()) return nan;
             uint64_t v = 0;

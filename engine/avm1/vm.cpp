@@ -60,7 +60,7 @@ int ClipPropertyIndex(std::string_view name) {
     return -1;
 }
 
-TVm::TVm(int swfVersion, IHost* host) : FVersion(swfVersion), FHost(host) {
+TVm::TVm(int swfVersion, IHost* host) : FVersion(swfVersion), FRunVersion(swfVersion), FHost(host) {
     static IHost nullHost;
     if (!FHost) FHost = &nullHost;
     InstallBuiltins();
@@ -230,45 +230,44 @@ void TVm::Collect(bool force) {
 // ---------------------------------------------------------------- conversions
 
 TValue TVm::ToPrimitive(const TValue& v, bool hintString) {
-    // valueOf (toString for a string hint); an object that stays an object is returned as it is,
-    // and callers treat it as NaN or as its string.
+    // valueOf (toString for a string hint, and for dates from SWF 6); an object that stays an
+    // object is returned as it is, and callers treat it as NaN or as its string.
     TObject* o = v.Object();
     if (!o) return v;
-    if (hintString) return TValue(ToString(v));
-    TValue fn = GetMember(o, "valueOf");
-    if (TObject* f = fn.Object(); f && f->IsFunction()) {
-        TValue r = Call(fn, o, {});
-        if (FUnwind != TUnwind::uwNone) return TValue();
-        return r.IsObject() ? v : r;
-    }
-    // Without a valueOf there is no primitive at all.
-    return TValue();
+    bool useString = hintString || (o->Class() == TObjectClass::ocDate && FRunVersion >= 6);
+    TValue fn = GetMember(o, useString ? "toString" : "valueOf");
+    TObject* f = fn.Object();
+    // Without the method there is no primitive at all.
+    if (!f || !f->IsFunction()) return TValue();
+    TValue r = Call(fn, o, {});
+    if (FUnwind != TUnwind::uwNone) return TValue();
+    return r.IsObject() ? v : r;
 }
 
 double TVm::ToNumber(const TValue& v) {
+    const int version = FRunVersion;
     switch (v.Kind()) {
     case TValueKind::vkUndefined:
-    case TValueKind::vkNull: return FVersion >= 7 ? std::nan("") : 0.0;
+    case TValueKind::vkNull: return version >= 7 ? std::nan("") : 0.0;
     case TValueKind::vkBoolean: return v.Bool() ? 1 : 0;
     case TValueKind::vkNumber: return v.Number();
     case TValueKind::vkString:
-        if (FVersion < 5) {
+        if (version < 5) {
             // SWF 4 reads the leading number and takes anything else as 0.
             double d = ParseFloatPrefix(v.String());
             return std::isnan(d) ? 0.0 : d;
         }
-        return StringToNumber(v.String(), FVersion);
+        return StringToNumber(v.String(), version);
     case TValueKind::vkObject: {
         TObject* o = v.Object();
-        if (FVersion < 5) return 0;
-        if (o->Class() == TObjectClass::ocClip) return std::nan("");
+        if (o->Class() == TObjectClass::ocClip) return version < 5 ? 0.0 : std::nan("");
         TValue fn = GetMember(o, "valueOf");
         if (TObject* f = fn.Object(); f && f->IsFunction()) {
             TValue r = Call(fn, o, {});
-            if (r.IsObject()) return std::nan("");
+            if (r.IsObject()) return version < 5 ? 0.0 : std::nan("");
             return ToNumber(r);
         }
-        return std::nan("");
+        return version < 5 ? 0.0 : std::nan("");
     }
     }
     return 0;
@@ -276,7 +275,7 @@ double TVm::ToNumber(const TValue& v) {
 
 std::string TVm::ToString(const TValue& v) {
     switch (v.Kind()) {
-    case TValueKind::vkUndefined: return FVersion >= 7 ? "undefined" : "";
+    case TValueKind::vkUndefined: return FRunVersion >= 7 ? "undefined" : "";
     case TValueKind::vkNull: return "null";
     case TValueKind::vkBoolean: return v.Bool() ? "true" : "false";
     case TValueKind::vkNumber: return NumberToString(v.Number());
@@ -284,12 +283,12 @@ std::string TVm::ToString(const TValue& v) {
     case TValueKind::vkObject: {
         TObject* o = v.Object();
         if (o->Class() == TObjectClass::ocClip) return TargetPathOf(o->Clip, true);
+        // Only a string from toString is taken; anything else names the object's type.
         TValue fn = GetMember(o, "toString");
         if (TObject* f = fn.Object(); f && f->IsFunction()) {
             TValue r = Call(fn, o, {});
             if (FUnwind != TUnwind::uwNone) return "";
-            if (r.IsObject()) return r.Object()->IsFunction() ? "[type Function]" : "[type Object]";
-            return ToString(r);
+            if (r.IsString()) return r.String();
         }
         return o->IsFunction() ? "[type Function]" : "[type Object]";
     }
@@ -643,7 +642,7 @@ TValue TVm::Construct(const TValue& ctorValue, std::vector<TValue> args) {
     TValue protoValue = GetMember(ctor, "prototype");
     TObject* obj = NewObject(protoValue.Object());
     obj->Define("__constructor__", ctor, pfDontEnum);
-    if (FVersion < 7) obj->Define("constructor", ctor, pfDontEnum);
+    if (FRunVersion < 7) obj->Define("constructor", ctor, pfDontEnum);
     if (ctor->NativeConstruct) {
         if (FDepth >= FLimits.MaxDepth) {
             Abort("script stopped: more than " + std::to_string(FLimits.MaxDepth) + " nested calls");

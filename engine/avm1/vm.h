@@ -67,6 +67,9 @@ public:
     TVm& operator=(const TVm&) = delete;
 
     int Version() const { return FVersion; }
+    // The file version of the code running now (a loaded movie's, or a function's), which picks
+    // the conversion rules; names keep the first movie's case rule.
+    int RunVersion() const { return FRunVersion; }
     bool CaseSensitive() const { return FVersion >= 7; }
     IHost& Host() { return *FHost; }
     // Stores `limits`, held within kMaxCallDepth and kMaxScriptSeconds.
@@ -209,6 +212,7 @@ private:
     TValue RunFunction(TObject* callee, const TValue& thisValue, std::vector<TValue>& args, TObject* superProto);
 
     int FVersion;
+    int FRunVersion;
     IHost* FHost;
     TScriptLimits FLimits;
     std::vector<std::unique_ptr<TObject>> FHeap;
