@@ -18,6 +18,7 @@ TStage::TStage(std::shared_ptr<TMovieDefinition> movie, TStageServices services)
 TStage::~TStage() {
     // Children refer back to the stage; let them go while it still exists.
     FRetired.clear();
+    FLevels.Clear();
     FRoot.reset();
     FRetired.clear();
 }
@@ -56,6 +57,7 @@ void TStage::AdvanceFrame(double elapsedMs) {
     // Keep the root alive even if a script replaces it while its frame runs.
     std::shared_ptr<TMovieClip> root = FRoot;
     root->RunFrame();
+    FLevels.RunFrames();
     FScripts->RunQueuedActions();
     ++FFramesRun;
     UpdateHover();
@@ -101,6 +103,7 @@ void TStage::Render(render::TDrawBackend& backend, int32_t width, int32_t height
         render::TRenderContext ctx(backend, &FMovie->Library, StageToDevice(width, height, mode), width, height);
         // The root's own matrix and colour are identity unless a script changed them.
         FRoot->Render(ctx);
+        FLevels.Render(ctx);
     }
     backend.EndFrame();
 }
@@ -108,7 +111,8 @@ void TStage::Render(render::TDrawBackend& backend, int32_t width, int32_t height
 void TStage::UpdateHover() {
     // Before the pointer has been anywhere over the player nothing is under it.
     if (!FStarted || !FMouseKnown) return;
-    TDisplayObject* target = FRoot->MouseTarget(FMouse);
+    TDisplayObject* target = FLevels.MouseTarget(FMouse);
+    if (!target) target = FRoot->MouseTarget(FMouse);
     auto hover = FHover.lock();
     if (target == hover.get()) return;
     auto pressed = FPressed.lock();

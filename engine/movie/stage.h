@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/geom.h"
+#include "engine/movie/levels.h"
 #include "engine/movie/movie_definition.h"
 #include "engine/movie/script_host.h"
 #include "engine/movie/sound_host.h"
@@ -46,6 +47,8 @@ public:
     std::shared_ptr<TMovieDefinition> MoviePtr() const { return FMovie; }
     TLibrary& Library() { return FMovie->Library; }
     TMovieClip& Root() { return *FRoot; }
+    // The movies loaded into levels above _level0.
+    TLevels& Levels() { return FLevels; }
     TScriptHost& Scripts() { return *FScripts; }
     TSoundHost& Sounds() { return *FSounds; }
     const TStageServices& Services() const { return FServices; }
@@ -103,6 +106,7 @@ private:
     TScriptHost* FScripts;
     TSoundHost* FSounds;
     std::shared_ptr<TMovieClip> FRoot;
+    TLevels FLevels{*this};
     bool FStarted = false;
     uint64_t FFramesRun = 0;
     uint32_t FInstanceCounter = 0;

@@ -457,6 +457,12 @@ void Walk(movie::TDisplayObject& o, const std::function<void(movie::TDisplayObje
         for (auto& c : children) Walk(*c, fn);
     }
 }
+
+// Every level, _level0 first.
+void Walk(movie::TStage& stage, const std::function<void(movie::TDisplayObject&)>& fn) {
+    Walk(stage.Root(), fn);
+    for (auto& root : stage.Levels().Roots()) Walk(*root, fn);
+}
 } // namespace
 
 void TAvm1Bridge::Broadcast(const char* object, const char* message) {
@@ -475,7 +481,7 @@ void TAvm1Bridge::BroadcastClipEvent(uint32_t event) {
     // display list is walked from the top.
     std::vector<movie::TDisplayObject*> targets;
     const char* method = EventMethod(event);
-    Walk(FStage.Root(), [&](movie::TDisplayObject& o) {
+    Walk(FStage, [&](movie::TDisplayObject& o) {
         if (o.Kind() != movie::TDisplayKind::dkMovieClip) return;
         auto* a = static_cast<TClipAdapter*>(o.ScriptObject());
         if (!a) return;
@@ -500,7 +506,7 @@ void TAvm1Bridge::KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {
     if (down) {
         uint8_t code = ButtonKeyCode(keyCode, charCode);
         std::vector<std::shared_ptr<movie::TDisplayObject>> buttons;
-        Walk(FStage.Root(), [&](movie::TDisplayObject& o) {
+        Walk(FStage, [&](movie::TDisplayObject& o) {
             if (o.Kind() == movie::TDisplayKind::dkButton) buttons.push_back(o.shared_from_this());
         });
         for (auto& b : buttons) static_cast<movie::TButtonObject&>(*b).KeyPress(code);
@@ -623,7 +629,7 @@ void TAvm1Bridge::FieldTextSet(movie::TDisplayObject& o) {
 
 void TAvm1Bridge::SyncBoundFields() {
     std::vector<std::shared_ptr<movie::TDisplayObject>> fields;
-    Walk(FStage.Root(), [&](movie::TDisplayObject& o) {
+    Walk(FStage, [&](movie::TDisplayObject& o) {
         if (o.Kind() == movie::TDisplayKind::dkEditText && !static_cast<movie::TEditTextObject&>(o).VariableName().empty())
             fields.push_back(o.shared_from_this());
     });
@@ -689,8 +695,28 @@ void TAvm1Bridge::Trace(const std::string& line) {
 }
 
 avm1::IClip* TAvm1Bridge::LevelClip(int level) {
-    if (level != 0) return nullptr;
-    return Adapter(FStage.Root());
+    if (level == 0) return Adapter(FStage.Root());
+    movie::TMovieClip* root = FStage.Levels().At(level);
+    return root ? Adapter(*root) : nullptr;
+}
+
+movie::TMovieClip& TAvm1Bridge::LevelRoot(movie::TDisplayObject& object) {
+    movie::TDisplayObject* top = &object;
+    while (top->Parent()) top = top->Parent();
+    if (top != &FStage.Root() && FStage.Levels().LevelOf(*top) > 0) return *top->AsMovieClip();
+    return FStage.Root();
+}
+
+int TAvm1Bridge::LevelOf(const movie::TDisplayObject& object) const {
+    if (object.Parent()) return -1;
+    if (&object == &FStage.Root()) return 0;
+    return FStage.Levels().LevelOf(object);
+}
+
+std::vector<std::shared_ptr<movie::TMovieClip>> TAvm1Bridge::LevelRoots() {
+    std::vector<std::shared_ptr<movie::TMovieClip>> roots{std::static_pointer_cast<movie::TMovieClip>(FStage.Root().shared_from_this())};
+    for (auto& r : FStage.Levels().Roots()) roots.push_back(r);
+    return roots;
 }
 
 void TAvm1Bridge::GetUrl(const std::string& url, const std::string& target) {
@@ -743,15 +769,38 @@ bool TAvm1Bridge::ReadLocalFile(const std::string& url, std::string& bytes) {
 }
 
 void TAvm1Bridge::LoadMovieNum(const std::string& url, int level) {
+    if (level < 0 || level > movie::kMaxLevel) return;
     if (level == 0) {
         LoadInto(FStage.Root(), url);
         return;
     }
-    ReportOnce("avm1:loadnum", "loadMovieNum: only _level0 can be loaded into; ignored: " + url.substr(0, 200));
+    if (url.empty()) {
+        UnloadMovieNum(level);
+        return;
+    }
+    std::string bytes;
+    if (!ReadLocalFile(url, bytes)) return;
+    auto data = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    auto movie = movie::LoadMovie(data, LocalPath(url));
+    if (!movie) {
+        ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovieNum: not a movie that can be shown: " + url.substr(0, 200));
+        return;
+    }
+    TContentSwap swap;
+    swap.Movie = std::move(*movie);
+    swap.Level = level;
+    FContentSwaps.push_back(std::move(swap));
 }
 
 void TAvm1Bridge::UnloadMovieNum(int level) {
-    if (level == 0) LoadInto(FStage.Root(), "");
+    if (level == 0) {
+        LoadInto(FStage.Root(), "");
+        return;
+    }
+    if (level < 0 || level > movie::kMaxLevel) return;
+    TContentSwap swap;
+    swap.Level = level;
+    FContentSwaps.push_back(std::move(swap));
 }
 
 namespace {
@@ -823,6 +872,11 @@ void TAvm1Bridge::ApplyContentSwaps() {
     std::vector<TContentSwap> swaps = std::move(FContentSwaps);
     FContentSwaps.clear();
     for (auto& s : swaps) {
+        if (s.Level > 0) {
+            if (s.Movie) FStage.Levels().Load(s.Level, std::move(s.Movie));
+            else FStage.Levels().Unload(s.Level);
+            continue;
+        }
         auto o = s.Clip.lock();
         movie::TMovieClip* clip = o && !o->Removed() ? o->AsMovieClip() : nullptr;
         if (!clip) continue;

@@ -131,6 +131,13 @@ public:
     bool LoadInto(movie::TMovieClip& clip, const std::string& url);
     // Runs every queued script whose timeline still exists.
     void RunQueue();
+    // The root `object` is under: _level0's or that of the level it was loaded into. `_root`
+    // names it (unless a clip above locks the root).
+    movie::TMovieClip& LevelRoot(movie::TDisplayObject& object);
+    // The level of a level's root clip (0 for the stage's), else -1.
+    int LevelOf(const movie::TDisplayObject& object) const;
+    // Every level's root, _level0 first.
+    std::vector<std::shared_ptr<movie::TMovieClip>> LevelRoots();
 
     // movie::TScriptHost
     void QueueFrameActions(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions) override;
@@ -234,6 +241,7 @@ private:
         std::weak_ptr<movie::TDisplayObject> Clip;
         std::shared_ptr<const movie::TMovieDefinition> Movie; // null: unload
         std::shared_ptr<avm1::IBitmapPixels> Image;           // a loaded JPEG, PNG or GIF
+        int Level = 0;                                         // above 0: loadMovieNum into that level
     };
     std::vector<TContentSwap> FContentSwaps;
     void ApplyContentSwaps();

@@ -50,7 +50,10 @@ bool TClipAdapter::IsMovieClip() const {
     return o && o->Kind() == movie::TDisplayKind::dkMovieClip;
 }
 
-int TClipAdapter::SwfVersion() const { return FBridge.Stage().Movie().Version(); }
+int TClipAdapter::SwfVersion() const {
+    auto* o = Get();
+    return o ? o->OwnerMovie().Version() : FBridge.Stage().Movie().Version();
+}
 
 double TClipAdapter::BytesTotal() const {
     // Clips a script made empty hold no bytes of the file.
@@ -65,7 +68,10 @@ IClip* TClipAdapter::Parent() {
     return FBridge.Adapter(*o->Parent());
 }
 
-IClip* TClipAdapter::Root() { return FBridge.Adapter(FBridge.Stage().Root()); }
+IClip* TClipAdapter::Root() {
+    auto* o = Get();
+    return FBridge.Adapter(o ? FBridge.LevelRoot(*o) : FBridge.Stage().Root());
+}
 
 IClip* TClipAdapter::ChildByName(std::string_view name, bool caseSensitive) {
     auto* c = Clip();
@@ -90,7 +96,7 @@ IClip* TClipAdapter::ScriptView(movie::TDisplayObject& child) {
 
 int TClipAdapter::Level() const {
     auto* o = Get();
-    return o && !o->Parent() && o == &FBridge.Stage().Root() ? 0 : -1;
+    return o ? FBridge.LevelOf(*o) : -1;
 }
 
 std::string TClipAdapter::Name() const {
