@@ -11,6 +11,8 @@
 
 namespace sonavel::avm1 {
 
+void InstallTextSnapshot(TVm& vm); // builtins_textsnapshot.cpp
+
 namespace {
 
 #define FIELD_METHOD(fn, name)                                                                                        \
@@ -546,6 +548,8 @@ void InstallText(TVm& vm) {
     vm.DefineNative(sheetProto, "getBytesLoaded", LoadGetBytesLoaded);
     vm.DefineNative(sheetProto, "getBytesTotal", LoadGetBytesTotal);
     if (vm.Version() >= 7) MakeClass(vm, ctor, "StyleSheet", SheetConstruct, SheetConstruct, sheetProto); // Flash Player 7 on
+
+    if (vm.Version() >= 6) InstallTextSnapshot(vm);
 
     if (TObject* selection = vm.GetMember(vm.Global, "Selection").Object()) {
         vm.DefineNative(selection, "getFocus", SelGetFocus);

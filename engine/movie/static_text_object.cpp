@@ -1,5 +1,7 @@
 #include "engine/movie/static_text_object.h"
 
+#include <algorithm>
+
 #include "engine/movie/definition_registry.h"
 #include "engine/movie/edit_text_object.h"
 #include "engine/movie/library.h"
@@ -118,6 +120,13 @@ TBounds TStaticTextObject::LocalBounds() const { return RectBounds(FText->Defini
 bool TStaticTextObject::HitTestLocal(TPoint local, bool shapeFlag) const {
     if (!TDisplayObject::HitTestLocal(local, false)) return false;
     return !shapeFlag || FLayout.HitGlyph(local);
+}
+
+void TStaticTextObject::SetSelected(size_t begin, size_t end, bool selected) {
+    end = std::min(end, FLayout.Chars().size());
+    if (begin >= end) return;
+    if (FSelected.size() < end) FSelected.resize(FLayout.Chars().size(), false);
+    for (size_t i = begin; i < end; ++i) FSelected[i] = selected;
 }
 
 void TStaticTextObject::RenderSelf(render::TRenderContext& ctx) { FLayout.Draw(ctx); }

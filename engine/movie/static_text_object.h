@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/movie/character.h"
 #include "engine/movie/display_object.h"
@@ -65,6 +66,12 @@ public:
     TBounds LocalBounds() const override;
     bool HitTestLocal(TPoint local, bool shapeFlag) const override;
     const text::TStaticTextLayout& Layout() const { return FLayout; }
+    // TextSnapshot's selection of this text's characters (Layout().Chars() indices) and the
+    // colour it is shown in.
+    bool Selected(size_t index) const { return index < FSelected.size() && FSelected[index]; }
+    void SetSelected(size_t begin, size_t end, bool selected);
+    uint32_t SelectColor() const { return FSelectColor; }
+    void SetSelectColor(uint32_t rgb) { FSelectColor = rgb; }
 
 protected:
     void RenderSelf(render::TRenderContext& ctx) override;
@@ -72,6 +79,8 @@ protected:
 private:
     std::shared_ptr<const TStaticTextCharacter> FText;
     const text::TStaticTextLayout& FLayout;
+    std::vector<bool> FSelected;
+    uint32_t FSelectColor = 0xFFFF00;
 };
 
 // Handlers for DefineFont 1-3, DefineFontInfo 1-2, DefineFontName, DefineFontAlignZones,

@@ -11,6 +11,7 @@
 #include "engine/movie/stage.h"
 #include "engine/avm1/builtins.h"
 #include "engine/player/avm1_bridge.h"
+#include "engine/player/avm1_bridge_snapshot.h"
 #include "engine/text/style_sheet.h"
 
 namespace sonavel::player {
@@ -316,6 +317,10 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
 bool TClipAdapter::CallNamed(std::string_view name, std::vector<TValue>& a, TValue& result) {
     if (name == "TextFormat.getTextExtent") {
         result = FBridge.TextExtent(a);
+        return true;
+    }
+    if (name.substr(0, 13) == "TextSnapshot.") {
+        result = TextSnapshotCall(FBridge.Vm(), Get(), name.substr(13), a);
         return true;
     }
     movie::TEditTextObject* f = Field(Get());

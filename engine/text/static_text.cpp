@@ -16,6 +16,7 @@ TStaticTextLayout::TStaticTextLayout(const swf::TStaticText& text,
     TRgba color{0, 0, 0, 255};
     double x = 0, y = 0;
     std::u32string codes;
+    bool lineMoved = false;
     for (const swf::TTextRecord& rec : text.Records) {
         if (rec.FontId) {
             fontId = *rec.FontId;
@@ -28,7 +29,10 @@ TStaticTextLayout::TStaticTextLayout(const swf::TStaticText& text,
         if (rec.Height) height = *rec.Height;
         if (rec.Color) color = *rec.Color;
         if (rec.XOffset) x = *rec.XOffset;
-        if (rec.YOffset) y = *rec.YOffset;
+        if (rec.YOffset) {
+            lineMoved = lineMoved || (!FChars.empty() && *rec.YOffset != y);
+            y = *rec.YOffset;
+        }
         for (const swf::TGlyphEntry& g : rec.Glyphs) {
             if (font) {
                 const render::TPath* path = font->GlyphPath(g.Index);
@@ -41,7 +45,11 @@ TStaticTextLayout::TStaticTextLayout(const swf::TStaticText& text,
                 } else {
                     const auto& defs = font->Definition();
                     char32_t code = defs.HasCodes ? defs.Glyphs[g.Index].Code : 0;
-                    if (code) codes.push_back(code);
+                    if (code) {
+                        codes.push_back(code);
+                        FChars.push_back({code, x, y, double(g.Advance), height, color, font, lineMoved});
+                        lineMoved = false;
+                    }
                     if (!path->Empty()) FGlyphs.push_back({path, x, y, height / font->UnitsPerEm(), color, code});
                 }
             }

@@ -22,6 +22,16 @@ struct TPlacedGlyph {
     char32_t Code = 0;   // the character the glyph stands for (0 when the font has no codes)
 };
 
+// One character of the text as TextSnapshot sees it, in the text's own space (before Matrix()).
+struct TTextChar {
+    char32_t Code = 0;
+    double X = 0, Y = 0; // the glyph's origin on the baseline, twips
+    double Advance = 0, Height = 0;
+    TRgba Color;
+    const TEmbeddedFont* Font = nullptr;
+    bool NewLine = false; // the first character of a line after the first
+};
+
 class TStaticTextLayout {
 public:
     // `fonts` finds an embedded font by character id (null when the movie has none by that id).
@@ -36,12 +46,15 @@ public:
     bool HitGlyph(TPoint local) const;
     // The characters of the text in run order (TextSnapshot), UTF-8.
     const std::string& Text() const { return FText; }
+    // The same characters with their places.
+    const std::vector<TTextChar>& Chars() const { return FChars; }
 
 private:
     std::vector<TPlacedGlyph> FGlyphs;
     TMatrix FMatrix;
     TBounds FBounds;
     std::string FText;
+    std::vector<TTextChar> FChars;
 };
 
 } // namespace sonavel::text
