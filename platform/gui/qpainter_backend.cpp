@@ -178,6 +178,7 @@ TQPainterBackend::~TQPainterBackend() {
 
 void TQPainterBackend::ClearCaches() {
     FBitmapCache.clear();
+    FRampCache.clear();
     FCacheBytes = 0;
     FSpare.clear();
 }
@@ -352,6 +353,29 @@ inline QRgb Over(QRgb c, unsigned k, QRgb d) {
 
 } // namespace
 
+std::shared_ptr<const TQPainterBackend::TRampColours>
+TQPainterBackend::RampColours(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation) {
+    // Shapes are drawn every frame with the same few gradients: a ramp is built once for its
+    // stops (colours already transformed) and kept, so a steady frame builds none.
+    std::string key;
+    key.reserve(1 + stops.size() * 5);
+    key.push_back(char(interpolation));
+    for (const swf::TGradientStop& st : stops) {
+        const char entry[5] = {char(st.Ratio), char(st.Color.R), char(st.Color.G), char(st.Color.B), char(st.Color.A)};
+        key.append(entry, sizeof entry);
+    }
+    auto found = FRampCache.find(key);
+    if (found != FRampCache.end()) return found->second;
+    // Animated colour transforms make new ramps every frame; the cache starts over past a bound.
+    constexpr size_t kMaxRamps = 512;
+    if (FRampCache.size() >= kMaxRamps) FRampCache.clear();
+    auto colours = std::make_shared<TRampColours>();
+    render::TGradientRamp ramp = render::BuildGradientRamp(stops, interpolation);
+    for (int i = 0; i < 256; ++i) (*colours)[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
+    FRampCache.emplace(std::move(key), colours);
+    return colours;
+}
+
 TQPainterBackend::TSampler TQPainterBackend::MakeSampler(const render::TPaint& paint, const QTransform& pathToDevice) {
     if (paint.Kind == render::TPaint::pkGradient) {
         // Each pixel is taken back into the gradient square and coloured from the ramp, so
@@ -360,9 +384,7 @@ TQPainterBackend::TSampler TQPainterBackend::MakeSampler(const render::TPaint& p
         bool invertible = false;
         QTransform toSquare = (ToQ(g.Matrix) * pathToDevice).inverted(&invertible);
         if (!invertible) return {};
-        auto colours = std::make_shared<std::array<QRgb, 256>>();
-        render::TGradientRamp ramp = render::BuildGradientRamp(g.Stops, g.Interpolation);
-        for (int i = 0; i < 256; ++i) (*colours)[i] = qPremultiply(qRgba(ramp[i].R, ramp[i].G, ramp[i].B, ramp[i].A));
+        std::shared_ptr<const TRampColours> colours = RampColours(g.Stops, g.Interpolation);
         const bool antialiased = FOptions.Antialias;
         return [toSquare, colours, g, antialiased](double x, double y, int count, QRgb* out) {
             QPointF q = toSquare.map(QPointF(x, y));

@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +69,9 @@ private:
     void FillCoverageWith(const QPainterPath& devicePath, const TSampler& sampler);
     void FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint, const QTransform& brushToDevice);
     bool MakeBrush(const render::TPaint& paint, QBrush& brush, const QTransform& extra);
+    using TRampColours = std::array<QRgb, 256>; // premultiplied
+    std::shared_ptr<const TRampColours> RampColours(const std::vector<swf::TGradientStop>& stops,
+                                                    swf::TInterpolation interpolation);
     const QImage* BitmapImage(const render::TBitmap& bitmap, const TColorTransform& transform);
 
     QImage FFrame;
@@ -81,6 +86,7 @@ private:
         uint64_t LastFrame = 0;
     };
     std::unordered_multimap<uint64_t, TCachedImage> FBitmapCache; // by bitmap serial
+    std::unordered_map<std::string, std::shared_ptr<const TRampColours>> FRampCache; // by stops and interpolation
     size_t FCacheBytes = 0;
     uint64_t FFrameNumber = 0;
 };
