@@ -7,7 +7,7 @@ namespace sonavel::avm1 {
 namespace {
 
 NATIVE(KeyIsDown) { return vm.Host().KeyDown(vm.ToInt(TVm::Arg(a, 0))); }
-NATIVE(KeyIsToggled) { return false; }
+NATIVE(KeyIsToggled) { return vm.Host().KeyToggled(vm.ToInt(TVm::Arg(a, 0))); }
 NATIVE(KeyGetCode) { return double(vm.Host().LastKeyCode()); }
 NATIVE(KeyGetAscii) { return double(vm.Host().LastKeyAscii()); }
 NATIVE(MouseShow) {

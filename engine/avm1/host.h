@@ -166,6 +166,8 @@ public:
     // Mouse and keyboard state.
     virtual void MousePosition(double& x, double& y) { x = y = 0; }
     virtual bool KeyDown(int /*code*/) { return false; }
+    // Key.isToggled: whether `code` (a key, or 1 for the mouse button) went down an odd number of times.
+    virtual bool KeyToggled(int /*code*/) { return false; }
     virtual int LastKeyCode() { return 0; }
     virtual int LastKeyAscii() { return 0; }
     virtual void StageSize(double& w, double& h) { w = 550, h = 400; }

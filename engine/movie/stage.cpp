@@ -60,6 +60,7 @@ void TStage::AdvanceFrame(double elapsedMs) {
     FLevels.RunFrames();
     FScripts->RunQueuedActions();
     ++FFramesRun;
+    UpdateDrag();
     UpdateHover();
     ReleaseRetired();
 }
@@ -116,8 +117,11 @@ void TStage::UpdateHover() {
     auto hover = FHover.lock();
     if (target == hover.get()) return;
     auto pressed = FPressed.lock();
-    if (hover && !hover->Removed())
-        hover->MouseEvent(FMouseDown && pressed == hover ? TMouseEventKind::meDragOut : TMouseEventKind::meRollOut);
+    // While the button is held only the pressed object hears the pointer come and go.
+    if (hover && !hover->Removed()) {
+        if (!FMouseDown) hover->MouseEvent(TMouseEventKind::meRollOut);
+        else if (pressed == hover) hover->MouseEvent(TMouseEventKind::meDragOut);
+    }
     FHover.reset();
     if (target) {
         auto t = target->shared_from_this();
@@ -130,6 +134,7 @@ void TStage::UpdateHover() {
 void TStage::MouseMove(TPoint stage) {
     FMouse = stage;
     FMouseKnown = true;
+    UpdateDrag();
     UpdateHover();
     FScripts->RunQueuedActions();
     ReleaseRetired();
@@ -140,6 +145,7 @@ void TStage::MouseDown(TPoint stage) {
     FMouseKnown = true;
     UpdateHover();
     FMouseDown = true;
+    FToggled[1] = !FToggled[1];
     auto hover = FHover.lock();
     FPressed = hover;
     if (auto focus = FFocus.lock(); focus && focus != hover) SetFocus(nullptr);
@@ -206,6 +212,7 @@ void TStage::MoveFocusByTab(bool backwards) {
 
 void TStage::KeyDown(uint32_t keyCode, uint32_t charCode) {
     if (keyCode == 16) FShift = true;
+    if (keyCode && keyCode < FToggled.size()) FToggled[keyCode] = !FToggled[keyCode];
     if (keyCode == 9) MoveFocusByTab(FShift);
     else if (auto focus = FFocus.lock(); focus && !focus->Removed()) focus->KeyInput(true, keyCode, charCode);
     FScripts->KeyEvent(true, keyCode, charCode);

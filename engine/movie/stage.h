@@ -3,6 +3,7 @@
 // frame loop, drawing onto a back end, and the pointer and keys. One stage per loaded movie;
 // everything runs on the UI thread.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,11 +82,23 @@ public:
     bool MouseIsDown() const { return FMouseDown; }
     void KeyDown(uint32_t keyCode, uint32_t charCode);
     void KeyUp(uint32_t keyCode, uint32_t charCode);
+    // Whether `keyCode` (1: the mouse button) has gone down an odd number of times.
+    bool KeyToggled(uint8_t keyCode) const { return FToggled[keyCode]; }
 
     // Keyboard focus: the object typed keys go to (null: none). A press elsewhere clears it;
     // Tab moves it between tab stops in reading order.
     TDisplayObject* Focus() const { return FFocus.lock().get(); }
     void SetFocus(TDisplayObject* object);
+
+    // startDrag: `object` follows the pointer (its registration point on it when `lockCenter`,
+    // else keeping its offset), kept inside `constraint` (parent twips) when given. One object
+    // drags at a time; a new drag replaces the old.
+    void StartDrag(TDisplayObject& object, bool lockCenter, const TBounds* constraint);
+    // stopDrag: whatever is dragged stays where it is.
+    void StopDrag();
+    TDisplayObject* Dragged() const { return FDrag.Object.lock().get(); }
+    // The topmost clip (or button) under the pointer when `object` was last dragged (null: none).
+    TDisplayObject* DropTarget(const TDisplayObject& object) const;
 
     // A fresh instance id (display objects take one each).
     uint32_t NextInstanceId() { return ++FInstanceCounter; }
@@ -118,7 +131,17 @@ private:
     std::vector<std::shared_ptr<TDisplayObject>> FRetired;
     std::weak_ptr<TDisplayObject> FHover, FPressed, FFocus;
     void MoveFocusByTab(bool backwards);
+    // Moves the dragged object to the pointer and notes what lies under it.
+    void UpdateDrag();
+    struct TDrag {
+        std::weak_ptr<TDisplayObject> Object;
+        TPoint Offset;          // object position minus pointer, parent twips
+        bool Constrained = false;
+        TBounds Constraint;
+    } FDrag;
+    std::weak_ptr<TDisplayObject> FDropOwner, FDropTarget;
     bool FShift = false;
+    std::array<bool, 256> FToggled{};
 };
 
 } // namespace sonavel::movie

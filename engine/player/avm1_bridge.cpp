@@ -1,4 +1,5 @@
 #include "engine/player/avm1_bridge.h"
+#include "engine/player/avm1_input.h"
 
 #include <algorithm>
 #include <cctype>
@@ -255,6 +256,7 @@ bool IsAncestor(const movie::TDisplayObject* ancestor, const movie::TDisplayObje
 void TAvm1Bridge::ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceObject* place) {
     TClipAdapter* a = Adapter(object);
     if (place) a->ClipActions = place->ClipActions;
+    NoteButtonClipActions(object, a->ClipActions);
     if (object.Kind() == movie::TDisplayKind::dkEditText) SyncField(object);
     if (object.Kind() != movie::TDisplayKind::dkMovieClip) return;
     if (FRunning) {

@@ -164,6 +164,7 @@ public:
     bool LibraryBitmap(const std::string& linkage, int& width, int& height, std::vector<uint32_t>& argb) override; // avm1_bridge_bitmap.cpp
     void MousePosition(double& x, double& y) override;
     bool KeyDown(int code) override;
+    bool KeyToggled(int code) override; // avm1_input.cpp
     int LastKeyCode() override { return FLastKey; }
     int LastKeyAscii() override { return FLastAscii; }
     avm1::IClip* Focus() override;              // in avm1_bridge_text.cpp

@@ -9,6 +9,7 @@
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
 #include "engine/player/avm1_bridge.h"
+#include "engine/player/avm1_input.h"
 
 namespace sonavel::player {
 
@@ -138,7 +139,7 @@ TValue TClipAdapter::GetProperty(avm1::TClipProperty p) {
     }
     case avm1::cpName: return o->Name();
     case avm1::cpTarget: return FBridge.Vm().TargetPathOf(this, false);
-    case avm1::cpDropTarget: return std::string();
+    case avm1::cpDropTarget: return DropTargetPath(FBridge, *o);
     case avm1::cpUrl: {
         const std::string& path = o->OwnerMovie().Path;
         return path.empty() ? std::string() : "file://" + path;
@@ -489,8 +490,10 @@ void TClipAdapter::GlobalToLocal(double& x, double& y) {
     y = p.Y / kTwips;
 }
 
-void TClipAdapter::StartDrag(bool, const avm1::TClipBounds*) {}
-void TClipAdapter::StopDrag() {}
+void TClipAdapter::StartDrag(bool lockCenter, const avm1::TClipBounds* constraint) {
+    if (movie::TDisplayObject* o = Get()) StartDragFromScript(FBridge, *o, lockCenter, constraint);
+}
+void TClipAdapter::StopDrag() { FBridge.Stage().StopDrag(); }
 
 void TClipAdapter::GetColorTransform(double* mult, double* add) {
     movie::TDisplayObject* o = Get();

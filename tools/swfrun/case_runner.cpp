@@ -113,7 +113,7 @@ public:
         height = std::clamp(height, 1, 8192);
 
         std::vector<TComparison> comparisons = ReadComparisons(root);
-        auto feeder = MakeInputFeeder(FDir);
+        auto feeder = MakeInputFeeder(FDir, width, height);
         for (long step = 1; step <= steps; ++step) {
             if (ticks) p.Tick(tickMs);
             else p.AdvanceFrame();

@@ -36,8 +36,9 @@ public:
     virtual void AfterFrame(uint32_t frame, player::TPlayer& player) {}
 };
 
-// Makes the feeder for a case folder (input.json when there is one); never null.
-std::unique_ptr<TInputFeeder> MakeInputFeeder(const std::string& caseDir);
+// Makes the feeder for a case folder (input.json when there is one); never null. Pointer
+// positions are pixels of a `viewWidth` x `viewHeight` viewport showing the whole stage.
+std::unique_ptr<TInputFeeder> MakeInputFeeder(const std::string& caseDir, int viewWidth, int viewHeight);
 
 class THeadlessPlayer {
 public:

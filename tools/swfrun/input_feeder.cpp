@@ -173,7 +173,8 @@ void KeyCodes(const TJson* key, uint32_t& code, uint32_t& ch) {
 
 class TJsonInputFeeder final : public TInputFeeder {
 public:
-    explicit TJsonInputFeeder(TJson events) : FEvents(std::move(events)) {}
+    TJsonInputFeeder(TJson events, int viewWidth, int viewHeight)
+        : FEvents(std::move(events)), FViewWidth(viewWidth), FViewHeight(viewHeight) {}
 
     void AfterFrame(uint32_t, player::TPlayer& player) override {
         while (FNext < FEvents.Array.size()) {
@@ -197,17 +198,28 @@ private:
         const TJson* b = e.Get("btn");
         return !b || b->Kind != TJson::jkString || b->String == "Left";
     }
+    // Positions are pixels of the viewport the stage is shown in (fitted, centred).
+    TPoint ToStage(player::TPlayer& player, double x, double y) const {
+        movie::TStage* stage = player.Stage();
+        if (!stage || FViewWidth <= 0 || FViewHeight <= 0) return TPoint{x * kTwipsPerPixel, y * kTwipsPerPixel};
+        return stage->StageToDevice(FViewWidth, FViewHeight, movie::TScaleMode::smShowAll).Inverted().Apply(TPoint{x, y});
+    }
     void Feed(const std::string& type, const TJson& e, player::TPlayer& player) {
         double x = 0, y = 0;
         uint32_t code = 0, ch = 0;
+        movie::TStage* stage = player.Stage() && player.Stage()->Started() ? player.Stage() : nullptr;
         if (type == "MouseMove" && Position(e, x, y)) {
-            player.MouseMove(x, y);
+            if (stage) stage->MouseMove(ToStage(player, x, y));
         } else if (type == "MouseDown" && Position(e, x, y) && LeftButton(e)) {
-            player.MouseMove(x, y);
-            player.MouseDown(x, y);
+            if (stage) {
+                stage->MouseMove(ToStage(player, x, y));
+                stage->MouseDown(ToStage(player, x, y));
+            }
         } else if (type == "MouseUp" && Position(e, x, y) && LeftButton(e)) {
-            player.MouseMove(x, y);
-            player.MouseUp(x, y);
+            if (stage) {
+                stage->MouseMove(ToStage(player, x, y));
+                stage->MouseUp(ToStage(player, x, y));
+            }
         } else if (type == "KeyDown") {
             KeyCodes(e.Get("key"), code, ch);
             // Typed characters arrive as TextInput events; a key down carries only its code,
@@ -240,12 +252,13 @@ private:
     }
 
     TJson FEvents;
+    int FViewWidth, FViewHeight;
     size_t FNext = 0;
 };
 
 } // namespace
 
-std::unique_ptr<TInputFeeder> MakeInputFeeder(const std::string& caseDir) {
+std::unique_ptr<TInputFeeder> MakeInputFeeder(const std::string& caseDir, int viewWidth, int viewHeight) {
     std::ifstream f(caseDir + "/input.json", std::ios::binary);
     if (!f) return std::make_unique<TInputFeeder>();
     std::ostringstream ss;
@@ -254,7 +267,7 @@ std::unique_ptr<TInputFeeder> MakeInputFeeder(const std::string& caseDir) {
     TJson events;
     TJsonParser parser(text);
     if (!parser.Parse(events) || events.Kind != TJson::jkArray) return std::make_unique<TInputFeeder>();
-    return std::make_unique<TJsonInputFeeder>(std::move(events));
+    return std::make_unique<TJsonInputFeeder>(std::move(events), viewWidth, viewHeight);
 }
 
 } // namespace sonavel::swfrun

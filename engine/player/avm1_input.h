@@ -1,0 +1,29 @@
+#pragma once
+// What scripts reach of the pointer and keyboard beyond the VM's host interface: dragging and
+// drop targets. UI thread only.
+
+#include <string>
+#include <vector>
+
+#include "engine/avm1/host.h"
+#include "engine/swf/display_tags.h"
+
+namespace sonavel::movie {
+class TDisplayObject;
+}
+
+namespace sonavel::player {
+
+class TAvm1Bridge;
+
+// A clip whose clip actions answer button events (on(press), on(release)...) takes the pointer
+// as a button does.
+void NoteButtonClipActions(movie::TDisplayObject& object, const std::vector<swf::TClipActionRecord>& actions);
+
+// startDrag on `object`: the constraint (pixels in the parent's space) as script gave it.
+void StartDragFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, bool lockCenter,
+                         const avm1::TClipBounds* constraint);
+// _droptarget: the slash path ("/a/b") of what `object` was last dropped on or is over, or "".
+std::string DropTargetPath(TAvm1Bridge& bridge, movie::TDisplayObject& object);
+
+} // namespace sonavel::player
