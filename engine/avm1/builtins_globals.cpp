@@ -96,26 +96,20 @@ NATIVE(GlobalUnescape) {
     auto hexv = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%') {
-            if (i + 5 < s.size() && s[i + 1] == 'u') {
-                int h[4];
-                bool ok = true;
-                for (int k = 0; k < 4 && ok; ++k) ok = (h[k] = hexv(s[i + 2 + size_t(k)])) >= 0;
-                if (ok) {
-                    out += CodePointToUtf8(uint32_t(h[0] << 12 | h[1] << 8 | h[2] << 4 | h[3]));
-                    i += 5;
-                    continue;
-                }
+            // A percent sign takes the next character, and the one after it too when the first is
+            // a hex digit; two hex digits make a byte, anything else is dropped with the sign.
+            int h1 = i + 1 < s.size() ? hexv(s[i + 1]) : -1;
+            if (h1 < 0) {
+                i += i + 1 < s.size() ? 1 : 0;
+                continue;
             }
-            if (i + 2 < s.size()) {
-                int h1 = hexv(s[i + 1]), h2 = hexv(s[i + 2]);
-                if (h1 >= 0 && h2 >= 0) {
-                    char c = char(h1 << 4 | h2);
-                    if (c == 0) break;
-                    out += c;
-                    i += 2;
-                    continue;
-                }
-            }
+            int h2 = i + 2 < s.size() ? hexv(s[i + 2]) : -1;
+            i += i + 2 < s.size() ? 2 : 1;
+            if (h2 < 0) continue;
+            char c = char(h1 << 4 | h2);
+            if (c == 0) break;
+            out += c;
+            continue;
         }
         out += s[i] == '+' ? ' ' : s[i];
     }

@@ -33,7 +33,8 @@ NATIVE(NumberValueOf) {
     return self->Primitive;
 }
 
-NATIVE(BooleanCall) { return a.empty() ? false : vm.ToBoolean(a[0]); }
+// Boolean() with nothing to convert answers undefined.
+NATIVE(BooleanCall) { return a.empty() ? TValue() : TValue(vm.ToBoolean(a[0])); }
 NATIVE(BooleanConstruct) {
     self->SetClass(TObjectClass::ocBoolean);
     self->Primitive = a.empty() ? false : vm.ToBoolean(a[0]);

@@ -198,17 +198,32 @@ NATIVE(AsSetPropFlags) {
 }
 
 // AsBroadcaster: addListener, removeListener, broadcastMessage over a _listeners array.
+// Listeners match as the same object, or the same primitive; undefined and null match each other.
+bool SameListener(TVm& vm, const TValue& e, const TValue& l) {
+    if (e.IsNullish() && l.IsNullish()) return true;
+    if (e.Kind() != l.Kind()) return false;
+    return e.IsObject() ? e.Object() == l.Object() : vm.ToString(e) == vm.ToString(l);
+}
+
+bool RemoveListener(TVm& vm, TObject* list, const TValue& l) {
+    uint32_t n = uint32_t(std::max(0.0, vm.ToNumber(vm.GetMember(list, "length"))));
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!SameListener(vm, vm.GetMember(list, std::to_string(i)), l)) continue;
+        for (uint32_t k = i; k + 1 < n; ++k) vm.SetMember(list, std::to_string(k), vm.GetMember(list, std::to_string(k + 1)));
+        vm.SetMember(list, "length", double(n - 1));
+        return true;
+    }
+    return false;
+}
+
+// addListener takes the listener out first, so a listener is in the list once, at its end.
 NATIVE(BroadcastAddListener) {
     UNUSED_ARGS;
     TObject* list = vm.GetMember(self, "_listeners").Object();
     if (!list) return true;
     const TValue& l = TVm::Arg(a, 0);
-    if (l.IsUndefined()) return true;
+    RemoveListener(vm, list, l);
     uint32_t n = uint32_t(std::max(0.0, vm.ToNumber(vm.GetMember(list, "length"))));
-    for (uint32_t i = 0; i < n; ++i) {
-        TValue e = vm.GetMember(list, std::to_string(i));
-        if (e.Kind() == l.Kind() && (e.IsObject() ? e.Object() == l.Object() : vm.ToString(e) == vm.ToString(l))) return true;
-    }
     vm.SetMember(list, std::to_string(n), l);
     return true;
 }
@@ -217,17 +232,7 @@ NATIVE(BroadcastRemoveListener) {
     UNUSED_ARGS;
     TObject* list = vm.GetMember(self, "_listeners").Object();
     if (!list) return false;
-    const TValue& l = TVm::Arg(a, 0);
-    uint32_t n = uint32_t(std::max(0.0, vm.ToNumber(vm.GetMember(list, "length"))));
-    for (uint32_t i = 0; i < n; ++i) {
-        TValue e = vm.GetMember(list, std::to_string(i));
-        if (e.Kind() == l.Kind() && (e.IsObject() ? e.Object() == l.Object() : vm.ToString(e) == vm.ToString(l))) {
-            for (uint32_t k = i; k + 1 < n; ++k) vm.SetMember(list, std::to_string(k), vm.GetMember(list, std::to_string(k + 1)));
-            vm.SetMember(list, "length", double(n - 1));
-            return true;
-        }
-    }
-    return false;
+    return RemoveListener(vm, list, TVm::Arg(a, 0));
 }
 
 NATIVE(BroadcastMessage) {
@@ -241,7 +246,9 @@ NATIVE(BroadcastMessage) {
     for (uint32_t i = 0; i < n; ++i) listeners.push_back(vm.GetMember(list, std::to_string(i)));
     for (auto& l : listeners) {
         if (vm.Aborted()) break;
-        vm.CallMethod(l, name, args);
+        // An empty message name calls each listener itself, as a method call with no name does.
+        if (name.empty()) vm.Call(l, TValue(), args);
+        else vm.CallMethod(l, name, args);
     }
     return n > 0 ? TValue(true) : TValue();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/avm1/builtins.h"
+#include "engine/avm1/builtins_string_case.h"
 
 namespace sonavel::avm1 {
 
@@ -15,18 +16,35 @@ std::u16string ThisString(TVm& vm, TObject* self) {
     return ToUtf16(vm.ToString(TValue(self)));
 }
 
-int64_t ClampIndex(double d, int64_t len) {
-    if (std::isnan(d)) return 0;
-    if (d < 0) return 0;
-    if (d > double(len)) return len;
-    return int64_t(d);
+// Text made of UTF-16 units: a surrogate left without its partner (a pair cut in two) becomes
+// U+FFFD, as Flash Player stores it.
+std::string FromUnits(std::u16string_view u) {
+    std::u16string fixed(u);
+    for (size_t i = 0; i < fixed.size(); ++i) {
+        char16_t c = fixed[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < fixed.size() && fixed[i + 1] >= 0xDC00 && fixed[i + 1] < 0xE000) {
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            fixed[i] = 0xFFFD;
+        }
+    }
+    return FromUtf16(fixed);
 }
+
+// Index arguments are whole numbers that wrap at 32 bits (4294967297 is 1).
+int64_t IntArg(TVm& vm, const TValue& v) { return ToInt32(vm.ToNumber(v)); }
+
+int64_t ClampIndex(int64_t i, int64_t len) { return std::clamp<int64_t>(i, 0, len); }
+
+// Slice-style positions: negative counts from the end.
+int64_t RelIndex(int64_t i, int64_t len) { return i < 0 ? std::max<int64_t>(0, len + i) : std::min(i, len); }
 
 NATIVE(StringConstruct) {
     std::string s = a.empty() ? std::string() : vm.ToString(a[0]);
     self->SetClass(TObjectClass::ocString);
     self->Primitive = s;
-    self->Define("length", double(Utf16Length(s)), pfDontEnum | pfDontDelete | pfReadOnly);
+    // A String object's length is its own: hidden and permanent, but a script may overwrite it.
+    self->Define("length", double(Utf16Length(s)), pfDontEnum | pfDontDelete);
     return self;
 }
 
@@ -39,16 +57,17 @@ NATIVE(StringToStringMethod) {
 
 NATIVE(StringCharAt) {
     std::u16string s = ThisString(vm, self);
-    double i = ToInt32(ArgNumber(vm, a, 0)); // indexes wrap at 32 bits
-    if (i < 0 || i >= double(s.size())) return std::string();
-    return FromUtf16(s.substr(size_t(i), 1));
+    int64_t i = IntArg(vm, TVm::Arg(a, 0));
+    if (i < 0 || i >= int64_t(s.size())) return std::string();
+    return FromUnits(s.substr(size_t(i), 1));
 }
 
 NATIVE(StringCharCodeAt) {
     std::u16string s = ThisString(vm, self);
-    double i = ArgNumber(vm, a, 0);
-    if (std::isnan(i)) i = 0;
-    if (i < 0 || i >= double(s.size())) return std::nan("");
+    int64_t i = IntArg(vm, TVm::Arg(a, 0));
+    if (i < 0) return std::nan("");
+    // Past the end: NaN, but 0 in SWF 5 movies.
+    if (i >= int64_t(s.size())) return vm.Version() < 6 ? 0.0 : std::nan("");
     return double(s[size_t(i)]);
 }
 
@@ -59,86 +78,79 @@ NATIVE(StringConcat) {
 }
 
 NATIVE(StringIndexOf) {
+    if (a.empty()) return TValue();
     std::u16string s = ThisString(vm, self);
     std::u16string needle = ToUtf16(ArgString(vm, a, 0));
-    int64_t from = a.size() > 1 ? ClampIndex(std::trunc(vm.ToNumber(a[1])), int64_t(s.size())) : 0;
+    int64_t from = a.size() > 1 && !a[1].IsUndefined() ? std::max<int64_t>(0, IntArg(vm, a[1])) : 0;
+    if (from > int64_t(s.size())) return -1.0;
     size_t r = s.find(needle, size_t(from));
     return r == std::u16string::npos ? -1.0 : double(r);
 }
 
 NATIVE(StringLastIndexOf) {
+    if (a.empty()) return TValue();
     std::u16string s = ThisString(vm, self);
     std::u16string needle = ToUtf16(ArgString(vm, a, 0));
     size_t from = std::u16string::npos;
-    if (a.size() > 1) {
-        double d = vm.ToNumber(a[1]);
-        if (std::isnan(d)) d = 1e18;
+    if (a.size() > 1 && !a[1].IsUndefined()) {
+        int64_t d = IntArg(vm, a[1]);
         if (d < 0) return -1.0;
-        from = size_t(std::min(d, 1e18));
+        from = size_t(d);
     }
     size_t r = s.rfind(needle, from);
     return r == std::u16string::npos ? -1.0 : double(r);
 }
 
 NATIVE(StringSlice) {
+    if (a.empty()) return TValue();
     std::u16string s = ThisString(vm, self);
     int64_t len = int64_t(s.size());
-    auto rel = [&](double d) -> int64_t {
-        if (std::isnan(d)) return 0;
-        int64_t i = int64_t(std::max(-1e15, std::min(1e15, std::trunc(d))));
-        if (i < 0) i = std::max<int64_t>(0, len + i);
-        return std::min(i, len);
-    };
-    int64_t start = a.empty() ? 0 : rel(vm.ToNumber(a[0]));
-    int64_t end = a.size() < 2 || a[1].IsUndefined() ? len : rel(vm.ToNumber(a[1]));
+    int64_t start = RelIndex(IntArg(vm, a[0]), len);
+    int64_t end = a.size() < 2 || a[1].IsUndefined() ? len : RelIndex(IntArg(vm, a[1]), len);
     if (end <= start) return std::string();
-    return FromUtf16(s.substr(size_t(start), size_t(end - start)));
+    return FromUnits(std::u16string_view(s).substr(size_t(start), size_t(end - start)));
 }
 
 NATIVE(StringSubstring) {
+    if (a.empty()) return TValue();
     std::u16string s = ThisString(vm, self);
     int64_t len = int64_t(s.size());
-    int64_t start = a.empty() ? 0 : ClampIndex(std::trunc(vm.ToNumber(a[0])), len);
-    int64_t end = a.size() < 2 || a[1].IsUndefined() ? len : ClampIndex(std::trunc(vm.ToNumber(a[1])), len);
+    int64_t start = ClampIndex(IntArg(vm, a[0]), len);
+    int64_t end = a.size() < 2 || a[1].IsUndefined() ? len : ClampIndex(IntArg(vm, a[1]), len);
     if (end < start) std::swap(start, end);
-    return FromUtf16(s.substr(size_t(start), size_t(end - start)));
+    return FromUnits(std::u16string_view(s).substr(size_t(start), size_t(end - start)));
 }
 
 NATIVE(StringSubstr) {
+    if (a.empty()) return TValue();
     std::u16string s = ThisString(vm, self);
     int64_t len = int64_t(s.size());
-    double d = a.empty() ? 0 : vm.ToNumber(a[0]);
-    int64_t start = std::isnan(d) ? 0 : int64_t(std::max(-1e15, std::min(1e15, std::trunc(d))));
-    if (start < 0) start = std::max<int64_t>(0, len + start);
-    start = std::min(start, len);
+    int64_t start = RelIndex(IntArg(vm, a[0]), len);
     int64_t count = len - start;
     if (a.size() > 1 && !a[1].IsUndefined()) {
-        double c = vm.ToNumber(a[1]);
-        count = std::isnan(c) ? 0 : int64_t(std::max(-1e15, std::min(1e15, std::trunc(c))));
+        count = IntArg(vm, a[1]);
         if (count < 0) count = std::max<int64_t>(0, len - start + count);
         count = std::min(count, len - start);
     }
-    return FromUtf16(s.substr(size_t(start), size_t(count)));
+    return FromUnits(std::u16string_view(s).substr(size_t(start), size_t(count)));
 }
 
 NATIVE(StringSplit) {
     std::u16string s = ThisString(vm, self);
     TObject* out = vm.NewArray();
     const TValue& sepValue = TVm::Arg(a, 0);
-    uint32_t limit = 0xffffffffu;
-    if (a.size() > 1 && !a[1].IsUndefined()) {
-        double l = vm.ToNumber(a[1]);
-        limit = std::isnan(l) ? 0 : ToUint32(l);
-    }
-    uint32_t n = 0;
+    // The limit wraps at 32 bits; zero or less gives no parts.
+    int64_t limit = a.size() > 1 && !a[1].IsUndefined() ? IntArg(vm, a[1]) : INT64_MAX;
+    int64_t n = 0;
     auto add = [&](const std::u16string& part) {
-        if (n < limit) vm.SetMember(out, std::to_string(n++), FromUtf16(part));
+        if (n < limit) vm.SetMember(out, std::to_string(n++), FromUnits(part));
     };
-    if (sepValue.IsUndefined()) {
-        add(s);
+    // No separator: the whole string (SWF 5 splits at commas instead).
+    if (sepValue.IsUndefined() && vm.Version() >= 6) {
+        vm.SetMember(out, "0", FromUnits(s));
         return out;
     }
-    std::u16string sep = ToUtf16(vm.ToString(sepValue));
+    std::u16string sep = sepValue.IsUndefined() ? u"," : ToUtf16(vm.ToString(sepValue));
     if (sep.empty()) {
         if (vm.Version() < 6 && !s.empty()) {
             add(s);
@@ -166,22 +178,14 @@ NATIVE(StringSplit) {
 
 NATIVE(StringToLower) {
     std::u16string s = ThisString(vm, self);
-    for (auto& c : s)
-        if (c < 0x80) c = char16_t(std::tolower(int(c)));
-        else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = char16_t(c + 0x20);
-        else if (c >= 0x391 && c <= 0x3A9) c = char16_t(c + 0x20);
-        else if (c >= 0x410 && c <= 0x42F) c = char16_t(c + 0x20);
-    return FromUtf16(s);
+    for (auto& c : s) c = CaseToLower(c);
+    return FromUnits(s);
 }
 
 NATIVE(StringToUpper) {
     std::u16string s = ThisString(vm, self);
-    for (auto& c : s)
-        if (c < 0x80) c = char16_t(std::toupper(int(c)));
-        else if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) c = char16_t(c - 0x20);
-        else if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) c = char16_t(c - 0x20);
-        else if (c >= 0x430 && c <= 0x44F) c = char16_t(c - 0x20);
-    return FromUtf16(s);
+    for (auto& c : s) c = CaseToUpper(c);
+    return FromUnits(s);
 }
 
 NATIVE(StringFromCharCode) {
@@ -191,7 +195,7 @@ NATIVE(StringFromCharCode) {
         if (c == 0) break;
         s.push_back(char16_t(c));
     }
-    return FromUtf16(s);
+    return FromUnits(s);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // already defined are left alone.
 
 #include "engine/avm1/builtins.h"
+#include "engine/avm1/builtins_extra.h"
 
 namespace sonavel::avm1 {
 
@@ -32,6 +33,7 @@ TObject* Package(TVm& vm, TObject* on, const char* name) {
 
 void InstallStubs(TVm& vm) {
     TObject* g = vm.Global;
+    InstallAsNative(vm);
     for (const char* c : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone", "NetConnection",
                           "NetStream", "PrintJob", "TextSnapshot", "Video", "XMLSocket"})
         ClassIfMissing(vm, g, c);

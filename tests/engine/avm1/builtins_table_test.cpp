@@ -1,0 +1,154 @@
+// Built-in classes and global functions as Flash Player answers them: each row calls one built-in
+// from assembled actions and compares what trace prints.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/avm1/vm.h"
+#include "tools/swfwriter/action_writer.h"
+
+using namespace sonavel::avm1;
+using sonavel::swfwriter::TActionWriter;
+using sonavel::swfwriter::TPushNull;
+using sonavel::swfwriter::TPushUndefined;
+using sonavel::swfwriter::TPushValue;
+using A = sonavel::swfwriter::TActionCode;
+
+namespace {
+
+class TTraceHost : public IHost {
+public:
+    void Trace(const std::string& line) override { Out += line + "\n"; }
+    std::string Out;
+};
+
+std::string RunScript(const TActionWriter& w, int version) {
+    TTraceHost host;
+    TVm vm(version, &host);
+    TObject* root = vm.NewObject();
+    vm.RunBlock(w.Bytes(), root, version);
+    return host.Out;
+}
+
+std::string S(const char* s) { return s; }
+
+// Pushes the arguments as a call expects them: last first, then the count.
+void PushArgs(TActionWriter& w, const std::vector<TPushValue>& args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it) w.Push(*it);
+    w.Push(double(args.size()));
+}
+
+// trace(receiver.method(args...)) with a string receiver.
+TActionWriter Method(const char* receiver, const char* method, std::vector<TPushValue> args) {
+    TActionWriter w;
+    PushArgs(w, args);
+    w.Push({S(receiver), S(method)}).Op(A::acCallMethod).Op(A::acTrace);
+    return w;
+}
+
+// trace(name(args...)) for a global function.
+TActionWriter Function(const char* name, std::vector<TPushValue> args) {
+    TActionWriter w;
+    PushArgs(w, args);
+    w.Push(S(name)).Op(A::acCallFunction).Op(A::acTrace);
+    return w;
+}
+
+struct TCase {
+    const char* Name;
+    TActionWriter Code;
+    int Version;
+    const char* Expected;
+};
+
+void RunTable(const std::vector<TCase>& cases) {
+    for (auto& c : cases) EXPECT_EQ(RunScript(c.Code, c.Version), c.Expected) << c.Name;
+}
+
+} // namespace
+
+TEST(Avm1Builtins, StringMethodArguments) {
+    const char* s = "aaatestFOOtestaaanull";
+    RunTable({
+        {"indexOf wraps its start at 32 bits", Method(s, "indexOf", {S("test"), 4294967300.0}), 8, "10\n"},
+        {"indexOf from a negative start", Method(s, "indexOf", {S("test"), -1.0}), 8, "3\n"},
+        {"indexOf of nothing past the end", Method(s, "indexOf", {S(""), 100.0}), 8, "-1\n"},
+        {"indexOf without arguments", Method(s, "indexOf", {}), 8, "undefined\n"},
+        {"lastIndexOf from null", Method(s, "lastIndexOf", {S("test"), TPushNull{}}), 8, "-1\n"},
+        {"lastIndexOf from undefined", Method(s, "lastIndexOf", {S("test"), TPushUndefined{}}), 5, "10\n"},
+        {"lastIndexOf wraps", Method(s, "lastIndexOf", {S("test"), 4294967300.0}), 8, "3\n"},
+        {"slice wraps", Method("Hello1234", "slice", {4294967296.0, 4294967298.0}), 8, "He\n"},
+        {"slice without arguments", Method("Hello1234", "slice", {}), 8, "undefined\n"},
+        {"substr wraps", Method("HELLO", "substr", {4294967296.0, -4294967294.0}), 8, "HE\n"},
+        {"substring wraps", Method("HELLO", "substring", {4294967296.0, -4294967294.0}), 8, "HE\n"},
+        {"substring without arguments", Method("HELLO", "substring", {}), 8, "undefined\n"},
+        {"charCodeAt past the end", Method("foo", "charCodeAt", {9.0}), 8, "NaN\n"},
+        {"charCodeAt past the end in SWF 5", Method("foo", "charCodeAt", {9.0}), 5, "0\n"},
+        {"charAt of half a pair", Method("a\xF0\x9F\x98\x8B", "charAt", {1.0}), 8, "\xEF\xBF\xBD\n"},
+    });
+}
+
+TEST(Avm1Builtins, StringSplitLimitsAndSeparators) {
+    auto splitLength = [](std::vector<TPushValue> args) {
+        TActionWriter w;
+        PushArgs(w, args);
+        w.Push({S("A,,b,c"), S("split")}).Op(A::acCallMethod).Push(S("length")).Op(A::acGetMember).Op(A::acTrace);
+        return w;
+    };
+    RunTable({
+        {"negative limit gives nothing", splitLength({S(","), -100.0}), 8, "0\n"},
+        {"null limit gives nothing", splitLength({S(","), TPushNull{}}), 8, "0\n"},
+        {"limit", splitLength({S(","), 2.0}), 8, "2\n"},
+        {"no separator keeps the string whole", splitLength({TPushUndefined{}, 0.0}), 8, "1\n"},
+        {"SWF 5 splits at commas without a separator", splitLength({}), 5, "4\n"},
+    });
+}
+
+TEST(Avm1Builtins, StringCaseTable) {
+    RunTable({
+        {"Latin and Greek", Method("\xC3\x80\xC4\xB0\xCE\xA3", "toLowerCase", {}), 8, "\xC3\xA0i\xCF\x83\n"},
+        {"Georgian capitals lower to Mkhedruli", Method("\xE1\x82\xA0", "toLowerCase", {}), 8, "\xE1\x83\x90\n"},
+        {"dotless i and long s upper", Method("\xC4\xB1\xC5\xBF", "toUpperCase", {}), 8, "IS\n"},
+        {"ypogegrammeni uppers to prosgegrammeni", Method("\xE1\xBE\xB3", "toUpperCase", {}), 8, "\xE1\xBE\xBC\n"},
+        {"y with diaeresis", Method("\xC3\xBF", "toUpperCase", {}), 8, "\xC5\xB8\n"},
+    });
+}
+
+TEST(Avm1Builtins, Unescape) {
+    RunTable({
+        {"bytes make UTF-8", Function("unescape", {S("%C4%80+%41")}), 8, "\xC4\x80 A\n"},
+        {"a bad pair drops both characters", Function("unescape", {S("mo%2re")}), 8, "moe\n"},
+        {"a bad first character drops one", Function("unescape", {S("aaa%zz")}), 8, "aaaz\n"},
+        {"no %u form", Function("unescape", {S("%u0100")}), 8, "0100\n"},
+        {"a sign at the end", Function("unescape", {S("aaa%4")}), 8, "aaa\n"},
+        {"signs in a row", Function("unescape", {S("%%_a")}), 8, "_a\n"},
+    });
+}
+
+TEST(Avm1Builtins, GlobalFunctionsWithoutArguments) {
+    RunTable({
+        {"Boolean()", Function("Boolean", {}), 6, "undefined\n"},
+        {"isNaN()", Function("isNaN", {}), 6, "true\n"},
+        {"isFinite()", Function("isFinite", {}), 6, "false\n"},
+        {"Number()", Function("Number", {}), 6, "0\n"},
+    });
+}
+
+TEST(Avm1Builtins, AsNativeTable) {
+    // d = new Date(1234); d.t = ASnative(103, 16); trace(d.t());
+    TActionWriter w;
+    w.Push({S("d"), 1234.0, 1.0, S("Date")}).Op(A::acNewObject).Op(A::acSetVariable);
+    w.Push(S("d")).Op(A::acGetVariable).Push(S("t"));
+    w.Push({16.0, 103.0, 2.0, S("ASnative")}).Op(A::acCallFunction).Op(A::acSetMember);
+    w.Push({0.0, S("d")}).Op(A::acGetVariable).Push(S("t")).Op(A::acCallMethod).Op(A::acTrace);
+    // ASSetNative(d, 103, ",,g", 14): the empty names skip indices 14 and 15.
+    w.Push({14.0, S(",,g"), 103.0, S("d")}).Op(A::acGetVariable).Push({4.0, S("ASSetNative")});
+    w.Op(A::acCallFunction).Op(A::acPop);
+    w.Push({0.0, S("d")}).Op(A::acGetVariable).Push(S("g")).Op(A::acCallMethod).Op(A::acTrace);
+    // An unknown Math number answers NaN.
+    w.Push({0.0, 50.0, 200.0, 2.0, S("ASnative")}).Op(A::acCallFunction).Push(TPushUndefined{});
+    w.Op(A::acCallMethod).Op(A::acTrace);
+    EXPECT_EQ(RunScript(w, 8), "1234\n1234\nNaN\n");
+}
