@@ -76,7 +76,8 @@ TValue TVm::RunFunction(TObject* callee, const TValue& thisValue, std::vector<TV
     if (fn.SwfVersion < 6) {
         // SWF 5 functions see the global object, the timeline they run on and their locals: no closure.
         f.Scope.push_back({Global, false});
-        TObject* timeline = FFrame && FFrame->Target ? FFrame->Target : f.BaseTarget;
+        // A method of a clip runs on that clip's timeline, anything else on the caller's.
+        TObject* timeline = AsClip(f.This) ? f.This.Object() : FFrame && FFrame->Target ? FFrame->Target : f.BaseTarget;
         f.Target = timeline;
         f.Scope.push_back({timeline, true});
     } else {
@@ -98,11 +99,13 @@ TValue TVm::RunFunction(TObject* callee, const TValue& thisValue, std::vector<TV
             reg++;
         };
         f.IsFunction2 = true;
-        if (fn.Flags & kPreloadThis) put(f.This);
+        // A preloaded value that is also suppressed keeps its register empty, except the
+        // arguments, which are loaded all the same; a missing _parent takes no register.
+        if (fn.Flags & kPreloadThis) put(fn.Flags & kSuppressThis ? TValue() : f.This);
         if (fn.Flags & (kSuppressThis | kPreloadThis)) f.SuppressThis = true;
         if (fn.Flags & kPreloadArguments) put(interp.ArgumentsObject(f));
         else if (!(fn.Flags & kSuppressArguments)) locals->SetOwn("arguments", interp.ArgumentsObject(f));
-        if (fn.Flags & kPreloadSuper) put(interp.SuperObject(f));
+        if (fn.Flags & kPreloadSuper) put(fn.Flags & kSuppressSuper ? TValue() : TValue(interp.SuperObject(f)));
         else if (!(fn.Flags & kSuppressSuper)) locals->SetOwn("super", interp.SuperObject(f));
         IClip* base = AsClip(f.BaseTarget);
         if (fn.Flags & kPreloadRoot) {
@@ -110,8 +113,7 @@ TValue TVm::RunFunction(TObject* callee, const TValue& thisValue, std::vector<TV
             put(root ? TValue(root->Object()) : TValue());
         }
         if (fn.Flags & kPreloadParent) {
-            IClip* parent = base ? base->Parent() : nullptr;
-            put(parent ? TValue(parent->Object()) : TValue());
+            if (IClip* parent = base ? base->Parent() : nullptr) put(parent->Object());
         }
         if (fn.Flags & kPreloadGlobal) put(Global);
         for (size_t i = 0; i < fn.Params.size(); ++i) {

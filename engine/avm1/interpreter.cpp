@@ -67,7 +67,9 @@ TValue TInterpreter::GetUrlAction(TVm::TFrameState& f, const std::string& url, c
         FVm.Host().FsCommand(url.substr(10), target);
         return TValue();
     }
-    bool toLevel = target.size() > 6 && NameIs(target.substr(0, 6), "_level", false);
+    // "_levelN" alone names a level; "_level0.clip" is a path like any other.
+    bool toLevel = target.size() > 6 && NameIs(target.substr(0, 6), "_level", false) &&
+                   target.find_first_not_of("0123456789", 6) == std::string::npos;
     if (loadVars) {
         TObject* t = toLevel ? (FVm.Host().LevelClip(std::atoi(target.c_str() + 6))
                                     ? FVm.Host().LevelClip(std::atoi(target.c_str() + 6))->Object()
@@ -718,11 +720,13 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 // A function named by a path runs on the object the path leads to.
                 if (TObject* owner = ResolvePath(f, name.substr(0, sep))) thisValue = owner;
             } else if (name.find_first_of(":./") == std::string::npos) {
-                // A function found on a with-object runs with that object as this.
+                // A function found on a with-object or in a function's locals runs with that
+                // object as this; one found on a timeline or the globals with the timeline.
                 for (size_t i = f.Scope.size(); i-- > 0;) {
                     TObject* o = f.Scope[i].Object;
                     if (!o || !FVm.HasProperty(o, name)) continue;
-                    if (f.Scope[i].IsWith) thisValue = o;
+                    if (f.Scope[i].IsWith || (!f.Scope[i].IsTarget && o != FVm.Global && o->Class() != TObjectClass::ocClip))
+                        thisValue = o;
                     break;
                 }
             }

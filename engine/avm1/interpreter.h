@@ -31,6 +31,7 @@ struct TVm::TFrameState {
     TObject* SuperProto = nullptr;
     std::vector<TValue>* Args = nullptr;
     bool SuppressThis = false; // DefineFunction2 suppressed or preloaded this: the name means the timeline
+    bool ThisAssigned = false; // a script stored a value in `this`
     bool IsFunction2 = false;
     bool IsFunction = false;
     size_t StackBase = 0;

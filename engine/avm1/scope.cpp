@@ -64,8 +64,13 @@ TValue TInterpreter::GetVariable(TVm::TFrameState& f, const std::string& name) {
     bool hasSlash = name.find('/') != std::string::npos;
     if (sep == std::string::npos && !hasSlash) {
         if (NameIs(name, "this", cs)) {
-            if (f.IsFunction && !f.SuppressThis) return f.This;
-            return f.Target ? TValue(f.Target) : f.This;
+            // A function that preloads or suppresses this has no such name: from SWF 6 it means
+            // the timeline, before that it is an ordinary (mostly undefined) variable.
+            if (f.ThisAssigned || (f.IsFunction && !f.SuppressThis)) return f.This;
+            if (!f.IsFunction || f.Version >= 6) return f.Target ? TValue(f.Target) : f.This;
+            bool found;
+            TValue v = LookupScope(f, name, found);
+            return found ? v : TValue();
         }
         bool found;
         TValue v = LookupScope(f, name, found);
@@ -103,6 +108,12 @@ void TInterpreter::SetVariable(TVm::TFrameState& f, const std::string& name, con
         return;
     }
     if (name.find('/') != std::string::npos) return;
+    if (NameIs(name, "this", FVm.CaseSensitive()) && !f.SuppressThis) {
+        // `this` may be assigned; it keeps the value for the rest of the block or call.
+        f.This = value;
+        f.ThisAssigned = true;
+        return;
+    }
     for (size_t i = f.Scope.size(); i-- > 0;) {
         TObject* o = f.Scope[i].Object;
         if (!o) continue;

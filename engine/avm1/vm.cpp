@@ -239,7 +239,7 @@ TValue TVm::ToPrimitive(const TValue& v, bool hintString) {
     TObject* f = fn.Object();
     // Without the method there is no primitive at all.
     if (!f || !f->IsFunction()) return TValue();
-    TValue r = Call(fn, o, {});
+    TValue r = Call(fn, CallThis(o), {});
     if (FUnwind != TUnwind::uwNone) return TValue();
     return r.IsObject() ? v : r;
 }
@@ -263,7 +263,7 @@ double TVm::ToNumber(const TValue& v) {
         if (o->Class() == TObjectClass::ocClip) return version < 5 ? 0.0 : std::nan("");
         TValue fn = GetMember(o, "valueOf");
         if (TObject* f = fn.Object(); f && f->IsFunction()) {
-            TValue r = Call(fn, o, {});
+            TValue r = Call(fn, CallThis(o), {});
             if (r.IsObject()) return version < 5 ? 0.0 : std::nan("");
             return ToNumber(r);
         }
@@ -286,7 +286,7 @@ std::string TVm::ToString(const TValue& v) {
         // Only a string from toString is taken; anything else names the object's type.
         TValue fn = GetMember(o, "toString");
         if (TObject* f = fn.Object(); f && f->IsFunction()) {
-            TValue r = Call(fn, o, {});
+            TValue r = Call(fn, CallThis(o), {});
             if (FUnwind != TUnwind::uwNone) return "";
             if (r.IsString()) return r.String();
         }
@@ -633,7 +633,9 @@ TValue TVm::CallMethod(const TValue& objValue, std::string_view name, std::vecto
     TObject* owner = nullptr;
     TValue fn = GetMember(obj, name);
     FindProperty(obj, name, &owner);
-    return Call(fn, obj, std::move(args), owner ? owner : obj->Proto());
+    // super starts above the prototype the method came from; a method of the object itself
+    // counts as its prototype's.
+    return Call(fn, obj, std::move(args), owner && owner != obj ? owner : obj->Proto());
 }
 
 TValue TVm::Construct(const TValue& ctorValue, std::vector<TValue> args) {

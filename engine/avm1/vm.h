@@ -116,6 +116,8 @@ public:
     TObject* ToObject(const TValue& v); // nullptr for undefined/null
     std::string TypeOf(const TValue& v);
     int32_t ToInt(const TValue& v) { return ToInt32(ToNumber(v)); }
+    // The this a method found on `o` runs with: super's methods run on the object it stands for.
+    static TObject* CallThis(TObject* o) { return o->Class() == TObjectClass::ocSuper && o->SuperThis ? o->SuperThis : o; }
 
     // --- properties ---
     TValue GetMember(TObject* obj, std::string_view name);
