@@ -333,6 +333,8 @@ TValue Construct(TVm& vm, TObject* self, std::vector<TValue>& a, TFilterKind kin
         if (a[i].IsUndefined() && kind != fkDisplacementMap) continue;
         Set(vm, *f, args[i], a[i]);
     }
+    // A convolution given a colour but no alpha shows that colour opaque.
+    if (kind == fkConvolution && a.size() == 8 && vm.Unwinding() == TUnwind::uwNone) f->Alpha = 255;
     self->Data = std::move(f);
     return TValue();
 }

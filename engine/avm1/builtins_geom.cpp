@@ -1,7 +1,10 @@
 // flash.geom (Point, Rectangle, Matrix, ColorTransform, Transform) and Color. Fields are plain
-// properties, as Flash Player's own script classes keep them.
+// properties, as Flash Player's own script classes keep them, except ColorTransform's, which are
+// numbers behind accessors on its prototype.
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/avm1/builtins.h"
 
@@ -109,47 +112,163 @@ NATIVE(RectSetEmpty) {
     for (const char* n : {"x", "y", "width", "height"}) Put(vm, self, n, 0.0);
     return TValue();
 }
-NATIVE(RectContains) {
-    double x = ArgNumber(vm, a, 0), y = ArgNumber(vm, a, 1);
+// Flash Player's Rectangle compares as script does: a comparison with NaN gives undefined, and
+// a chain of them stops at the first that is not true.
+TValue ScriptLess(double a, double b) { return std::isnan(a) || std::isnan(b) ? TValue() : TValue(a < b); }
+TValue ScriptAll(std::initializer_list<TValue> tests) {
+    for (const TValue& t : tests)
+        if (!(t.IsBoolean() && t.Bool())) return t;
+    return true;
+}
+TValue NotLess(double a, double b) {
+    TValue v = ScriptLess(a, b);
+    return v.IsBoolean() ? TValue(!v.Bool()) : v;
+}
+TValue RectHolds(TVm& vm, TObject* self, double x, double y) {
     double rx = Num(vm, self, "x"), ry = Num(vm, self, "y");
-    return x >= rx && y >= ry && x < rx + Num(vm, self, "width") && y < ry + Num(vm, self, "height");
+    return ScriptAll({NotLess(x, rx), NotLess(y, ry), ScriptLess(x, rx + Num(vm, self, "width")),
+                      ScriptLess(y, ry + Num(vm, self, "height"))});
+}
+NATIVE(RectContains) { return RectHolds(vm, self, ArgNumber(vm, a, 0), ArgNumber(vm, a, 1)); }
+NATIVE(RectContainsPoint) {
+    TValue p = TVm::Arg(a, 0);
+    if (!p.IsObject()) return TValue();
+    return RectHolds(vm, self, Num(vm, p.Object(), "x"), Num(vm, p.Object(), "y"));
+}
+NATIVE(RectContainsRectangle) {
+    TValue r = TVm::Arg(a, 0);
+    if (!r.IsObject()) return TValue();
+    TObject* o = r.Object();
+    double x = Num(vm, self, "x"), y = Num(vm, self, "y");
+    double ox = Num(vm, o, "x"), oy = Num(vm, o, "y");
+    return ScriptAll({NotLess(ox, x), NotLess(oy, y), NotLess(x + Num(vm, self, "width"), ox + Num(vm, o, "width")),
+                      NotLess(y + Num(vm, self, "height"), oy + Num(vm, o, "height"))});
+}
+void OffsetBy(TVm& vm, TObject* self, double dx, double dy) {
+    Put(vm, self, "x", Num(vm, self, "x") + dx);
+    Put(vm, self, "y", Num(vm, self, "y") + dy);
+}
+void InflateBy(TVm& vm, TObject* self, double dx, double dy) {
+    Put(vm, self, "x", Num(vm, self, "x") - dx);
+    Put(vm, self, "width", Num(vm, self, "width") + 2 * dx);
+    Put(vm, self, "y", Num(vm, self, "y") - dy);
+    Put(vm, self, "height", Num(vm, self, "height") + 2 * dy);
+}
+// The x and y of a point argument, NaN when it is not an object.
+void PointArg(TVm& vm, const std::vector<TValue>& a, double& x, double& y) {
+    TObject* p = TVm::Arg(a, 0).Object();
+    x = p ? Num(vm, p, "x") : NAN;
+    y = p ? Num(vm, p, "y") : NAN;
 }
 NATIVE(RectOffset) {
-    Put(vm, self, "x", Num(vm, self, "x") + ArgNumber(vm, a, 0));
-    Put(vm, self, "y", Num(vm, self, "y") + ArgNumber(vm, a, 1));
+    OffsetBy(vm, self, ArgNumber(vm, a, 0), ArgNumber(vm, a, 1));
+    return TValue();
+}
+NATIVE(RectOffsetPoint) {
+    double x, y;
+    PointArg(vm, a, x, y);
+    OffsetBy(vm, self, x, y);
     return TValue();
 }
 NATIVE(RectInflate) {
-    double dx = ArgNumber(vm, a, 0), dy = ArgNumber(vm, a, 1);
-    Put(vm, self, "x", Num(vm, self, "x") - dx);
-    Put(vm, self, "y", Num(vm, self, "y") - dy);
-    Put(vm, self, "width", Num(vm, self, "width") + 2 * dx);
-    Put(vm, self, "height", Num(vm, self, "height") + 2 * dy);
+    InflateBy(vm, self, ArgNumber(vm, a, 0), ArgNumber(vm, a, 1));
+    return TValue();
+}
+NATIVE(RectInflatePoint) {
+    double x, y;
+    PointArg(vm, a, x, y);
+    InflateBy(vm, self, x, y);
     return TValue();
 }
 NATIVE(RectEquals) {
     TObject* o = TVm::Arg(a, 0).Object();
-    if (!o) return false;
+    TObject* ctor = vm.GetMember(vm.GetMember(vm.GetMember(vm.Global, "flash").Object(), "geom").Object(), "Rectangle").Object();
+    if (!o || !ctor || !vm.InstanceOf(o, ctor)) return false;
     for (const char* n : {"x", "y", "width", "height"})
         if (Num(vm, self, n) != Num(vm, o, n)) return false;
     return true;
 }
+struct TEdges {
+    double Left, Top, Right, Bottom;
+};
+TEdges EdgesOf(TVm& vm, TObject* o) {
+    if (!o) return {NAN, NAN, NAN, NAN};
+    double x = Num(vm, o, "x"), y = Num(vm, o, "y");
+    return {x, y, x + Num(vm, o, "width"), y + Num(vm, o, "height")};
+}
+// Math.min and Math.max of script: NaN when either is.
+double MinOf(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::min(a, b); }
+double MaxOf(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::max(a, b); }
 NATIVE(RectIntersects) {
     TObject* o = TVm::Arg(a, 0).Object();
     if (!o) return false;
-    double ax = Num(vm, self, "x"), ay = Num(vm, self, "y"), aw = Num(vm, self, "width"), ah = Num(vm, self, "height");
-    double bx = Num(vm, o, "x"), by = Num(vm, o, "y"), bw = Num(vm, o, "width"), bh = Num(vm, o, "height");
-    return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
+    TEdges p = EdgesOf(vm, self), q = EdgesOf(vm, o);
+    return MaxOf(p.Left, q.Left) < MinOf(p.Right, q.Right) && MaxOf(p.Top, q.Top) < MinOf(p.Bottom, q.Bottom);
 }
-NATIVE(RectTopLeft) { return NewPoint(vm, Num(vm, self, "x"), Num(vm, self, "y")); }
+NATIVE(RectIntersection) {
+    TEdges p = EdgesOf(vm, self), q = EdgesOf(vm, TVm::Arg(a, 0).Object());
+    double l = MaxOf(p.Left, q.Left), t = MaxOf(p.Top, q.Top), r = MinOf(p.Right, q.Right), b = MinOf(p.Bottom, q.Bottom);
+    if (!(r > l && b > t)) return NewRect(vm, 0, 0, 0, 0);
+    return NewRect(vm, l, t, r - l, b - t);
+}
+NATIVE(RectUnion) {
+    TEdges p = EdgesOf(vm, self), q = EdgesOf(vm, TVm::Arg(a, 0).Object());
+    double l = MinOf(p.Left, q.Left), t = MinOf(p.Top, q.Top), r = MaxOf(p.Right, q.Right), b = MaxOf(p.Bottom, q.Bottom);
+    return NewRect(vm, l, t, r - l, b - t);
+}
+// The edge and corner properties read x, y, width and height as they are stored (a topLeft of
+// a rectangle made with one argument has an undefined y) and move one edge when set.
+NATIVE(RectTopLeft) {
+    TObject* p = NewPoint(vm, 0, 0);
+    Put(vm, p, "x", vm.GetMember(self, "x"));
+    Put(vm, p, "y", vm.GetMember(self, "y"));
+    return p;
+}
 NATIVE(RectBottomRight) {
     return NewPoint(vm, Num(vm, self, "x") + Num(vm, self, "width"), Num(vm, self, "y") + Num(vm, self, "height"));
 }
-NATIVE(RectSize) { return NewPoint(vm, Num(vm, self, "width"), Num(vm, self, "height")); }
+NATIVE(RectSize) {
+    TObject* p = NewPoint(vm, 0, 0);
+    Put(vm, p, "x", vm.GetMember(self, "width"));
+    Put(vm, p, "y", vm.GetMember(self, "height"));
+    return p;
+}
 NATIVE(RectLeft) { return vm.GetMember(self, "x"); }
 NATIVE(RectTop) { return vm.GetMember(self, "y"); }
 NATIVE(RectRight) { return Num(vm, self, "x") + Num(vm, self, "width"); }
 NATIVE(RectBottom) { return Num(vm, self, "y") + Num(vm, self, "height"); }
+void MoveNearEdge(TVm& vm, TObject* self, const char* pos, const char* size, const TValue& v) {
+    Put(vm, self, size, Num(vm, self, size) + Num(vm, self, pos) - vm.ToNumber(v));
+    Put(vm, self, pos, v);
+}
+void MoveFarEdge(TVm& vm, TObject* self, const char* pos, const char* size, const TValue& v) {
+    Put(vm, self, size, vm.ToNumber(v) - Num(vm, self, pos));
+}
+TValue MemberOf(TVm& vm, const TValue& v, const char* name) {
+    return v.IsObject() ? vm.GetMember(v.Object(), name) : TValue();
+}
+NATIVE(RectSetLeft) { MoveNearEdge(vm, self, "x", "width", TVm::Arg(a, 0)); return TValue(); }
+NATIVE(RectSetTop) { MoveNearEdge(vm, self, "y", "height", TVm::Arg(a, 0)); return TValue(); }
+NATIVE(RectSetRight) { MoveFarEdge(vm, self, "x", "width", TVm::Arg(a, 0)); return TValue(); }
+NATIVE(RectSetBottom) { MoveFarEdge(vm, self, "y", "height", TVm::Arg(a, 0)); return TValue(); }
+NATIVE(RectSetTopLeft) {
+    TValue p = TVm::Arg(a, 0);
+    MoveNearEdge(vm, self, "x", "width", MemberOf(vm, p, "x"));
+    MoveNearEdge(vm, self, "y", "height", MemberOf(vm, p, "y"));
+    return TValue();
+}
+NATIVE(RectSetBottomRight) {
+    TValue p = TVm::Arg(a, 0);
+    MoveFarEdge(vm, self, "x", "width", MemberOf(vm, p, "x"));
+    MoveFarEdge(vm, self, "y", "height", MemberOf(vm, p, "y"));
+    return TValue();
+}
+NATIVE(RectSetSize) {
+    TValue p = TVm::Arg(a, 0);
+    Put(vm, self, "width", MemberOf(vm, p, "x"));
+    Put(vm, self, "height", MemberOf(vm, p, "y"));
+    return TValue();
+}
 
 // ---- Matrix
 TObject* NewMatrix(TVm& vm, const double* m) {
@@ -277,9 +396,31 @@ NATIVE(MatrixDeltaTransformPoint) {
 // ---- ColorTransform
 const char* kCtNames[] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
                           "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
+// The eight fields live in the object as numbers and show as properties of the prototype, as
+// Flash Player's own class has them: a string stored becomes NaN.
+struct TCtData : TNativeData {
+    double Field[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+};
+TCtData& CtOf(TObject* o) {
+    auto* d = dynamic_cast<TCtData*>(o->Data.get());
+    if (!d) {
+        o->Data = std::make_unique<TCtData>();
+        d = static_cast<TCtData*>(o->Data.get());
+    }
+    return *d;
+}
 NATIVE(CtConstruct) {
-    for (size_t i = 0; i < 8; ++i) Put(vm, self, kCtNames[i], i < a.size() ? TValue(vm.ToNumber(a[i])) : TValue(i < 4 ? 1.0 : 0.0));
+    TCtData& d = CtOf(self);
+    for (size_t i = 0; i < 8 && i < a.size(); ++i) d.Field[i] = vm.ToNumber(a[i]);
     return self;
+}
+NATIVE(CtFieldGet) {
+    auto* d = self ? dynamic_cast<TCtData*>(self->Data.get()) : nullptr;
+    return d ? TValue(d->Field[int(callee->Primitive.Number())]) : TValue();
+}
+NATIVE(CtFieldSet) {
+    if (self) CtOf(self).Field[int(callee->Primitive.Number())] = ArgNumber(vm, a, 0);
+    return TValue();
 }
 NATIVE(CtToString) {
     std::string s = "(";
@@ -410,13 +551,19 @@ void InstallGeom(TVm& vm) {
     vm.DefineNative(rp, "inflate", RectInflate);
     vm.DefineNative(rp, "equals", RectEquals);
     vm.DefineNative(rp, "intersects", RectIntersects);
-    Getter(vm, rp, "left", RectLeft);
-    Getter(vm, rp, "top", RectTop);
-    Getter(vm, rp, "right", RectRight);
-    Getter(vm, rp, "bottom", RectBottom);
-    Getter(vm, rp, "topLeft", RectTopLeft);
-    Getter(vm, rp, "bottomRight", RectBottomRight);
-    Getter(vm, rp, "size", RectSize);
+    vm.DefineNative(rp, "containsPoint", RectContainsPoint);
+    vm.DefineNative(rp, "containsRectangle", RectContainsRectangle);
+    vm.DefineNative(rp, "offsetPoint", RectOffsetPoint);
+    vm.DefineNative(rp, "inflatePoint", RectInflatePoint);
+    vm.DefineNative(rp, "intersection", RectIntersection);
+    vm.DefineNative(rp, "union", RectUnion);
+    Getter(vm, rp, "left", RectLeft, RectSetLeft);
+    Getter(vm, rp, "top", RectTop, RectSetTop);
+    Getter(vm, rp, "right", RectRight, RectSetRight);
+    Getter(vm, rp, "bottom", RectBottom, RectSetBottom);
+    Getter(vm, rp, "topLeft", RectTopLeft, RectSetTopLeft);
+    Getter(vm, rp, "bottomRight", RectBottomRight, RectSetBottomRight);
+    Getter(vm, rp, "size", RectSize, RectSetSize);
 
     TObject* matrix = MakeClass(vm, geom, "Matrix", MatrixConstruct, MatrixConstruct);
     TObject* mp = vm.GetMember(matrix, "prototype").Object();
@@ -435,9 +582,20 @@ void InstallGeom(TVm& vm) {
 
     TObject* ct = MakeClass(vm, geom, "ColorTransform", CtConstruct, CtConstruct);
     TObject* cp = vm.GetMember(ct, "prototype").Object();
-    vm.DefineNative(cp, "toString", CtToString);
-    vm.DefineNative(cp, "concat", CtConcat);
-    Getter(vm, cp, "rgb", CtGetRgb, CtSetRgb);
+    for (int field : {3, 0, 1, 2, 7, 4, 5, 6}) { // alpha first, as Flash Player lists them
+        TProperty& prop = cp->SetOwn(kCtNames[field], TValue(), 0);
+        prop.Virtual = true;
+        prop.Getter = vm.NewFunction(CtFieldGet);
+        prop.Getter->Primitive = double(field);
+        prop.Setter = vm.NewFunction(CtFieldSet);
+        prop.Setter->Primitive = double(field);
+    }
+    TProperty& rgb = cp->SetOwn("rgb", TValue(), 0);
+    rgb.Virtual = true;
+    rgb.Getter = vm.NewFunction(CtGetRgb);
+    rgb.Setter = vm.NewFunction(CtSetRgb);
+    cp->SetOwn("concat", vm.NewFunction(CtConcat), 0);
+    cp->SetOwn("toString", vm.NewFunction(CtToString), 0);
 
     TObject* color = MakeClass(vm, vm.Global, "Color", ColorConstruct, ColorConstruct);
     TObject* colp = vm.GetMember(color, "prototype").Object();

@@ -1,5 +1,8 @@
-// Sound: attachSound and start/stop of exported library sounds through the host; volume, pan
-// and transform are kept for scripts to read back.
+// Sound: a script's handle on the sounds of one clip (or of the whole movie). The volume, pan and
+// channel mix belong to the clip, so every Sound object made for it shares them; a Sound made
+// for a target path finds its clip again at every call, from the timeline the calling script
+// runs in, and does nothing (answering undefined) while there is none. A clip given as an
+// object counts as its path.
 
 #include <cmath>
 
@@ -9,57 +12,177 @@ namespace sonavel::avm1 {
 
 namespace {
 
+struct TSoundData : TNativeData {
+    TValue Target;          // a target path, or undefined for the whole movie
+    std::string Linkage;    // the attached library sound
+    bool Attached = false;
+    double DurationMs = 0;
+    uint32_t Instance = 0;  // the last instance start() began
+    double PositionMs = 0;  // where it was when last asked
+};
+
+TSoundData* DataOf(TObject* self) { return self ? dynamic_cast<TSoundData*>(self->Data.get()) : nullptr; }
+
+// Flash Player converts these numbers as the processor does: NaN and anything outside the
+// integer range become the lowest integer. A missing one is 0.
+int32_t ProcessorInt(double v) {
+    return v == v && v > -2147483649.0 && v < 2147483648.0 ? int32_t(v) : INT32_MIN;
+}
+
+// The clip a Sound speaks for now; false when its target names no clip (nothing to do).
+bool Owner(TVm& vm, TSoundData& d, IClip*& clip) {
+    clip = nullptr;
+    if (d.Target.IsUndefined()) return true;
+    IClip* c = TVm::AsClip(vm.ResolveTarget(vm.CurrentTarget(), d.Target.String()));
+    if (!c || c->IsRemoved()) return false;
+    clip = c;
+    return true;
+}
+
 NATIVE(SoundConstruct) {
-    self->Define("__target", TVm::Arg(a, 0), pfDontEnum);
-    self->Define("__linkage", TValue(), pfDontEnum);
-    self->Define("__volume", 100.0, pfDontEnum);
-    self->Define("__pan", 0.0, pfDontEnum);
+    if (!self) return TValue();
+    auto d = std::make_unique<TSoundData>();
+    TValue t = TVm::Arg(a, 0);
+    if (IClip* clip = TVm::AsClip(t)) {
+        // A clip is kept as its path, as Flash Player keeps clip references: a clip renamed
+        // since is found only while something else answers to the old path.
+        d->Target = vm.TargetPathOf(clip, true);
+    } else if (!t.IsNullish()) {
+        // Anything else is a target path: converted now, so a toString that throws stops here.
+        std::string path = vm.ToString(t);
+        if (vm.Unwinding() != TUnwind::uwNone) return TValue();
+        d->Target = path;
+    }
+    self->Data = std::move(d);
     return self;
 }
 
-std::string Linkage(TVm& vm, TObject* self) {
-    TValue v = vm.GetMember(self, "__linkage");
-    return v.IsString() ? v.String() : std::string();
+NATIVE(SoundAttach) {
+    TSoundData* d = DataOf(self);
+    IClip* owner;
+    if (!d || a.empty() || !Owner(vm, *d, owner)) return TValue();
+    std::string id = vm.ToString(a[0]);
+    double ms = 0;
+    if (!vm.Host().SoundDuration(id, ms)) return TValue();
+    d->Linkage = id;
+    d->Attached = true;
+    d->DurationMs = ms;
+    d->Instance = 0;
+    d->PositionMs = 0;
+    return TValue();
 }
 
-NATIVE(SoundAttach) {
-    if (!self || a.empty()) return TValue();
-    self->Define("__linkage", vm.ToString(a[0]), pfDontEnum);
-    return TValue();
-}
 NATIVE(SoundStart) {
-    if (!self) return TValue();
-    std::string id = Linkage(vm, self);
-    if (id.empty()) return TValue();
+    TSoundData* d = DataOf(self);
+    IClip* owner;
+    if (!d || !d->Attached || !Owner(vm, *d, owner)) return TValue();
     double offset = a.empty() ? 0 : vm.ToNumber(a[0]);
     double loops = a.size() < 2 ? 1 : vm.ToNumber(a[1]);
-    vm.Host().StartSound(id, std::isfinite(offset) && offset > 0 ? offset : 0,
-                         std::isfinite(loops) && loops >= 1 ? int(std::min(loops, 32767.0)) : 1);
+    d->Instance = vm.Host().StartSound(owner, d->Linkage, std::isfinite(offset) && offset > 0 ? offset : 0,
+                                       std::isfinite(loops) && loops >= 1 ? int(std::min(loops, 32767.0)) : 1, self);
+    d->PositionMs = 0;
     return TValue();
 }
+
 NATIVE(SoundStop) {
-    if (!self) return TValue();
-    std::string id = a.empty() ? Linkage(vm, self) : vm.ToString(a[0]);
-    vm.Host().StopSound(id);
+    TSoundData* d = DataOf(self);
+    IClip* owner;
+    if (!d || !Owner(vm, *d, owner)) return TValue();
+    std::string id = a.empty() ? std::string() : vm.ToString(a[0]);
+    vm.Host().StopSound(owner, id);
     return TValue();
 }
-NATIVE(SoundGetVolume) { return self ? vm.GetMember(self, "__volume") : TValue(); }
+
+NATIVE(SoundGetDuration) {
+    TSoundData* d = DataOf(self);
+    IClip* owner;
+    if (!d || !d->Attached || !Owner(vm, *d, owner)) return TValue();
+    return std::round(d->DurationMs);
+}
+
+NATIVE(SoundGetPosition) {
+    TSoundData* d = DataOf(self);
+    IClip* owner;
+    if (!d || !d->Attached || !Owner(vm, *d, owner)) return TValue();
+    double ms = 0;
+    if (d->Instance) {
+        if (vm.Host().SoundPosition(d->Instance, ms)) d->PositionMs = ms;
+        else d->PositionMs = d->DurationMs, d->Instance = 0; // played to its end
+    }
+    return std::floor(d->PositionMs);
+}
+
+// {ll, lr, rr, rl, volume} of the owner, or false when the target names no clip.
+bool Transform(TVm& vm, TObject* self, IClip*& owner, int32_t* t) {
+    TSoundData* d = DataOf(self);
+    if (!d || !Owner(vm, *d, owner)) return false;
+    vm.Host().GetSoundTransform(owner, t);
+    return true;
+}
+
+NATIVE(SoundGetVolume) {
+    IClip* owner;
+    int32_t t[5];
+    return Transform(vm, self, owner, t) ? TValue(double(t[4])) : TValue();
+}
 NATIVE(SoundSetVolume) {
-    if (self && !a.empty()) self->Define("__volume", double(ClampToInt32(vm.ToNumber(a[0]))), pfDontEnum);
+    IClip* owner;
+    int32_t t[5];
+    if (!Transform(vm, self, owner, t)) return TValue();
+    t[4] = a.empty() ? 0 : ProcessorInt(vm.ToNumber(a[0]));
+    vm.Host().SetSoundTransform(owner, t);
     return TValue();
 }
-NATIVE(SoundGetPan) { return self ? vm.GetMember(self, "__pan") : TValue(); }
+// The pan Flash Player reports from the channel mix: how far the quieter side is turned down.
+NATIVE(SoundGetPan) {
+    IClip* owner;
+    int32_t t[5];
+    if (!Transform(vm, self, owner, t)) return TValue();
+    int64_t ll = t[0], rr = t[2];
+    return double(ll != 100 ? 100 - std::llabs(ll) : std::llabs(rr) - 100);
+}
 NATIVE(SoundSetPan) {
-    if (self && !a.empty()) self->Define("__pan", double(ClampToInt32(vm.ToNumber(a[0]))), pfDontEnum);
+    IClip* owner;
+    int32_t t[5];
+    if (!Transform(vm, self, owner, t)) return TValue();
+    int64_t pan = a.empty() ? 0 : ProcessorInt(vm.ToNumber(a[0]));
+    t[0] = int32_t(pan >= 0 ? 100 - pan : 100);
+    t[2] = int32_t(pan >= 0 ? 100 : 100 + pan);
+    t[1] = t[3] = 0;
+    vm.Host().SetSoundTransform(owner, t);
     return TValue();
 }
+const char* const kMixNames[4] = {"ll", "lr", "rr", "rl"};
 NATIVE(SoundGetTransform) {
+    IClip* owner;
+    int32_t t[5];
+    if (!Transform(vm, self, owner, t)) return TValue();
     TObject* o = vm.NewObject();
-    for (auto [n, v] : {std::pair{"ll", 100.0}, {"lr", 0.0}, {"rr", 100.0}, {"rl", 0.0}}) vm.SetMember(o, n, v);
+    for (int i = 0; i < 4; ++i) vm.SetMember(o, kMixNames[i], double(t[i]));
     return o;
+}
+// Only the object's own ll, lr, rr and rl count; each is wrapped to an integer.
+NATIVE(SoundSetTransform) {
+    IClip* owner;
+    int32_t t[5];
+    TObject* from = TVm::Arg(a, 0).Object();
+    if (!from || !Transform(vm, self, owner, t)) return TValue();
+    for (int i = 0; i < 4; ++i) {
+        if (!from->FindOwn(kMixNames[i])) continue;
+        t[i] = ToInt32(vm.ToNumber(vm.GetMember(from, kMixNames[i])));
+        if (vm.Unwinding() != TUnwind::uwNone) return TValue();
+    }
+    vm.Host().SetSoundTransform(owner, t);
+    return TValue();
 }
 NATIVE(SoundNothing) { return TValue(); }
 NATIVE(SoundZero) { return 0.0; }
+
+void Accessor(TVm& vm, TObject* on, const char* name, TNativeFn get) {
+    TProperty& p = on->SetOwn(name, TValue(), pfDontEnum);
+    p.Virtual = true;
+    p.Getter = vm.NewFunction(get);
+}
 
 } // namespace
 
@@ -74,10 +197,14 @@ void InstallSound(TVm& vm) {
     vm.DefineNative(sp, "getPan", SoundGetPan);
     vm.DefineNative(sp, "setPan", SoundSetPan);
     vm.DefineNative(sp, "getTransform", SoundGetTransform);
-    vm.DefineNative(sp, "setTransform", SoundNothing);
+    vm.DefineNative(sp, "setTransform", SoundSetTransform);
+    vm.DefineNative(sp, "getDuration", SoundGetDuration);
+    vm.DefineNative(sp, "getPosition", SoundGetPosition);
     vm.DefineNative(sp, "loadSound", SoundNothing);
     vm.DefineNative(sp, "getBytesLoaded", SoundZero);
     vm.DefineNative(sp, "getBytesTotal", SoundZero);
+    Accessor(vm, sp, "duration", SoundGetDuration);
+    Accessor(vm, sp, "position", SoundGetPosition);
 }
 
 } // namespace sonavel::avm1

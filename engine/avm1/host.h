@@ -177,10 +177,25 @@ public:
     virtual void SetQuality(const std::string& /*q*/) {}
     virtual std::string Quality() { return "HIGH"; }
     virtual void StopSounds() {}
-    // Sound objects: start the library sound exported as `linkage` (offset in seconds, loop
-    // count); false when there is no such sound. Stop one linkage, or every sound when empty.
-    virtual bool StartSound(const std::string& /*linkage*/, double /*offsetSeconds*/, int /*loops*/) { return false; }
-    virtual void StopSound(const std::string& /*linkage*/) {}
+    // Sound objects. `owner` is the clip a Sound object belongs to, null for the whole movie.
+    // The length in milliseconds of the library sound exported as `linkage`; false when there
+    // is no such sound.
+    virtual bool SoundDuration(const std::string& /*linkage*/, double& /*ms*/) { return false; }
+    // Starts that sound `offsetSeconds` in, `loops` times, as `owner`'s; the playing instance,
+    // 0 when nothing plays. `sound` (the script object) hears onSoundComplete when it ends.
+    virtual uint32_t StartSound(IClip* /*owner*/, const std::string& /*linkage*/, double /*offsetSeconds*/,
+                                int /*loops*/, TObject* /*sound*/) { return 0; }
+    // Stops every instance of `linkage`, or with "" every sound of `owner` (null: every sound).
+    virtual void StopSound(IClip* /*owner*/, const std::string& /*linkage*/) {}
+    // Milliseconds played of `instance` in its current loop; false once it has ended.
+    virtual bool SoundPosition(uint32_t /*instance*/, double& /*ms*/) { return false; }
+    // The volume and channel mix of `owner`'s sounds as scripts set them, in percent:
+    // {ll, lr, rr, rl, volume}.
+    virtual void GetSoundTransform(IClip* /*owner*/, int32_t* t5) {
+        const int32_t d[5] = {100, 0, 100, 0, 100};
+        for (int i = 0; i < 5; ++i) t5[i] = d[i];
+    }
+    virtual void SetSoundTransform(IClip* /*owner*/, const int32_t* /*t5*/) {}
     virtual void ShowMouse(bool /*show*/) {}
     // The objects the host holds on to (display objects' script objects, queued handlers), for
     // the collector; called only between scripts.

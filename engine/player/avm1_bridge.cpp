@@ -544,6 +544,7 @@ void TAvm1Bridge::FrameStarting(double elapsedMs) {
     FVm->StartFrameBudget();
     ApplyContentSwaps();
     FVm->RunTimers(FTimeMs);
+    PollSounds();
 }
 
 void TAvm1Bridge::RunQueuedActions() { RunQueue(); }
@@ -666,6 +667,7 @@ void TAvm1Bridge::ForEachRoot(const std::function<void(avm1::TObject*)>& fn) {
     for (auto& b : FPending)
         for (auto& q : b.Items) item(q);
     for (auto& [d, q] : FUnloads) item(q);
+    for (auto& w : FSoundWatches) fn(w.Sound);
 }
 
 void TAvm1Bridge::RunOne(TQueued& q) {
@@ -906,22 +908,10 @@ void TAvm1Bridge::StageSize(double& w, double& h) {
     h = r.Height() / 20.0;
 }
 
-bool TAvm1Bridge::StartSound(const std::string& linkage, double offsetSeconds, int loops) {
-    auto id = FStage.Library().FindExport(linkage);
-    if (!id) return false;
-    swf::TSoundInfo info;
-    info.Loops = uint16_t(std::clamp(loops, 1, 65535));
-    if (offsetSeconds > 0) info.InPoint = uint32_t(std::min(offsetSeconds * 44100.0, 4.0e9));
-    FStage.Sounds().ButtonSound(FStage.Root(), *id, info);
-    return true;
-}
-
-void TAvm1Bridge::StopSound(const std::string& /*linkage*/) {
-    // The sound host stops sounds as a whole; a Sound object's stop() silences the movie.
+void TAvm1Bridge::StopSounds() {
     FStage.Sounds().StopAll();
+    DropStoppedSounds();
 }
-
-void TAvm1Bridge::StopSounds() { FStage.Sounds().StopAll(); }
 
 TScriptHostFactory Avm1ScriptHostFactory() {
     return [](movie::TStage& stage, const TPlayerServices& services) -> std::unique_ptr<movie::TScriptHost> {

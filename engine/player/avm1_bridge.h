@@ -6,6 +6,7 @@
 // frame actions, clip events and on-handlers, button actions. A script that hits a limit is stopped
 // (one line on standard error) and the queue goes on.
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -171,9 +172,15 @@ public:
     void SetFocus(avm1::IClip* clip) override;
     void StageSize(double& w, double& h) override;
     void ForEachRoot(const std::function<void(avm1::TObject*)>& fn) override;
-    bool StartSound(const std::string& linkage, double offsetSeconds, int loops) override;
-    void StopSound(const std::string& linkage) override;
     void StopSounds() override;
+    // Sound objects (avm1_bridge_sound.cpp).
+    bool SoundDuration(const std::string& linkage, double& ms) override;
+    uint32_t StartSound(avm1::IClip* owner, const std::string& linkage, double offsetSeconds, int loops,
+                        avm1::TObject* sound) override;
+    void StopSound(avm1::IClip* owner, const std::string& linkage) override;
+    bool SoundPosition(uint32_t instance, double& ms) override;
+    void GetSoundTransform(avm1::IClip* owner, int32_t* t5) override;
+    void SetSoundTransform(avm1::IClip* owner, const int32_t* t5) override;
 
 private:
     struct TQueued {
@@ -254,6 +261,18 @@ private:
     std::shared_ptr<movie::TTimeline> FEmptyTimeline;
     bool FRunning = false;
     uint32_t FInstanceNames = 0; // "instanceN" names given to unnamed clips, in order
+    // Sound objects waiting for their sound to end (onSoundComplete), and the volumes and
+    // channel mixes scripts gave clips (by instance id; 0: the whole movie).
+    struct TSoundWatch {
+        avm1::TObject* Sound = nullptr;
+        uint32_t Instance = 0;
+    };
+    std::vector<TSoundWatch> FSoundWatches;
+    std::map<uint32_t, std::array<int32_t, 5>> FSoundTransforms;
+    // Calls onSoundComplete on Sound objects whose sound has played to its end.
+    void PollSounds();
+    // Forgets the watches of sounds that no longer play (a script stopped them).
+    void DropStoppedSounds();
 };
 
 // The factory the player uses to give every loaded movie its bridge.

@@ -1,0 +1,115 @@
+// flash.geom and flash.filters as scripts see them, driven by action blocks from the project's
+// writer: values as Flash Player stores and prints them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/avm1/vm.h"
+#include "tools/swfwriter/action_writer.h"
+
+using namespace sonavel::avm1;
+using sonavel::swfwriter::TActionWriter;
+using sonavel::swfwriter::TPushValue;
+using A = sonavel::swfwriter::TActionCode;
+
+namespace {
+
+class TLinesHost : public IHost {
+public:
+    void Trace(const std::string& line) override { Lines.push_back(line); }
+    std::vector<std::string> Lines;
+};
+
+struct TScript {
+    TActionWriter W;
+    void PushArgs(const std::vector<TPushValue>& args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) W.Push(*it);
+        W.Push(double(args.size()));
+    }
+    // var = new flash.PKG.CLASS(args)
+    TScript& New(const std::string& var, const char* pkg, const char* cls, const std::vector<TPushValue>& args = {}) {
+        W.Push(var);
+        PushArgs(args);
+        W.Push("flash").Op(A::acGetVariable).Push(pkg).Op(A::acGetMember).Push(cls).Op(A::acNewMethod);
+        W.Op(A::acSetVariable);
+        return *this;
+    }
+    TScript& Call(const std::string& var, const std::string& method, const std::vector<TPushValue>& args = {}) {
+        PushArgs(args);
+        W.Push(var).Op(A::acGetVariable).Push(method).Op(A::acCallMethod).Op(A::acTrace);
+        return *this;
+    }
+    TScript& Set(const std::string& var, const std::string& name, TPushValue v) {
+        W.Push(var).Op(A::acGetVariable).Push(name).Push(v).Op(A::acSetMember);
+        return *this;
+    }
+    TScript& TraceVar(const std::string& var) {
+        W.Push(var).Op(A::acGetVariable).Op(A::acTrace);
+        return *this;
+    }
+};
+
+std::vector<std::string> Traces(const TScript& s) {
+    TLinesHost host;
+    TVm vm(8, &host);
+    auto bytes = s.W.Bytes();
+    vm.RunBlock(bytes, vm.NewObject(), vm.Version());
+    return host.Lines;
+}
+
+const TPushValue kUndefined = sonavel::swfwriter::TPushUndefined{};
+
+} // namespace
+
+TEST(Avm1Geom, RectangleEdgesMoveOneSideAndCompareAsScript) {
+    struct {
+        const char* Property;
+        TPushValue Value;
+        const char* Rect;
+    } edges[] = {
+        {"top", 0.0, "(x=1, y=0, w=5, h=10)"},
+        {"left", 100.0, "(x=100, y=3, w=-94, h=7)"},
+        {"right", 0.0, "(x=1, y=3, w=-1, h=7)"},
+        {"bottom", std::string("x"), "(x=1, y=3, w=5, h=NaN)"},
+        {"left", kUndefined, "(x=undefined, y=3, w=NaN, h=7)"},
+        {"size", 100.0, "(x=1, y=3, w=undefined, h=undefined)"},
+        {"bottomRight", kUndefined, "(x=1, y=3, w=NaN, h=NaN)"},
+    };
+    for (const auto& e : edges) {
+        TScript s;
+        s.New("r", "geom", "Rectangle", {1.0, 3.0, 5.0, 7.0}).Set("r", e.Property, e.Value).TraceVar("r");
+        EXPECT_EQ(Traces(s), std::vector<std::string>{e.Rect}) << e.Property;
+    }
+    // A comparison with NaN answers undefined; a plain object is no Rectangle to equal.
+    TScript s;
+    s.New("r", "geom", "Rectangle", {1.0, 3.0, 5.0, 7.0});
+    s.Call("r", "contains", {1.0, 3.0}).Call("r", "contains", {6.0, 10.0}).Call("r", "contains", {4.0, kUndefined});
+    s.Call("r", "containsRectangle", {}).Call("r", "intersection", {}).Call("r", "union", {});
+    EXPECT_EQ(Traces(s), (std::vector<std::string>{"true", "false", "undefined", "undefined", "(x=0, y=0, w=0, h=0)",
+                                                "(x=NaN, y=NaN, w=NaN, h=NaN)"}));
+    // A one-argument rectangle's corners keep the undefined it holds.
+    TScript t;
+    t.New("r", "geom", "Rectangle", {1.0});
+    t.W.Push("r").Op(A::acGetVariable).Push("topLeft").Op(A::acGetMember).Op(A::acTrace);
+    t.W.Push("r").Op(A::acGetVariable).Push("size").Op(A::acGetMember).Op(A::acTrace);
+    EXPECT_EQ(Traces(t), (std::vector<std::string>{"(x=1, y=undefined)", "(x=undefined, y=undefined)"}));
+}
+
+TEST(Avm1Geom, ColorTransformFieldsAreNumbersOnThePrototype) {
+    TScript s;
+    s.New("c", "geom", "ColorTransform").Set("c", "redMultiplier", std::string("Test123"));
+    s.Set("c", "greenOffset", 1000.0).TraceVar("c");
+    EXPECT_EQ(Traces(s).front(), "(redMultiplier=NaN, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, redOffset=0, "
+                              "greenOffset=1000, blueOffset=0, alphaOffset=0)");
+}
+
+TEST(Avm1Filters, ConvolutionGivenAColourShowsItOpaque) {
+    TScript s;
+    s.New("a", "filters", "ConvolutionFilter", {3.0, 3.0, kUndefined, 9.0, 0.0, true, true, 128.0});
+    s.New("b", "filters", "ConvolutionFilter", {3.0, 3.0, kUndefined, 9.0, 0.0, true, true});
+    s.W.Push("a").Op(A::acGetVariable).Push("alpha").Op(A::acGetMember).Op(A::acTrace);
+    s.W.Push("b").Op(A::acGetVariable).Push("alpha").Op(A::acGetMember).Op(A::acTrace);
+    EXPECT_EQ(Traces(s), (std::vector<std::string>{"1", "0"}));
+}
