@@ -695,7 +695,13 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             break;
         }
         case 0x43: { // InitObject
-            int32_t n = FVm.ToInt(Pop());
+            // A count of more pairs than the stack holds makes nothing and takes nothing.
+            double count = FVm.ToNumber(Pop());
+            if (!(count >= 0) || count * 2 > double(Stack().size() - std::min(Stack().size(), FStackBase))) {
+                Push(TValue());
+                break;
+            }
+            int32_t n = int32_t(count);
             TObject* o = FVm.NewObject();
             std::vector<std::pair<std::string, TValue>> pairs;
             for (int32_t i = 0; i < n && Stack().size() > FStackBase; ++i) {
@@ -709,9 +715,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         }
         case 0x3D: { // CallFunction
             std::string name = FVm.ToString(Pop());
-            int32_t n = FVm.ToInt(Pop());
+            uint32_t n = ToUint32(FVm.ToNumber(Pop()));
             std::vector<TValue> args;
-            for (int32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
+            for (uint32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
             TValue fn = GetVariable(f, name);
             // A plain call runs with the timeline as this (global functions like
             // createEmptyMovieClip("a", 1) act on it).
@@ -744,9 +750,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x52: { // CallMethod
             TValue nameValue = Pop();
             TValue obj = Pop();
-            int32_t n = FVm.ToInt(Pop());
+            uint32_t n = ToUint32(FVm.ToNumber(Pop()));
             std::vector<TValue> args;
-            for (int32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
+            for (uint32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
             std::string name = nameValue.IsUndefined() ? std::string() : FVm.ToString(nameValue);
             if (name.empty()) {
                 if (TObject* fo = obj.Object(); fo && fo->Class() == TObjectClass::ocSuper) {
@@ -778,9 +784,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         }
         case 0x40: { // NewObject
             std::string name = FVm.ToString(Pop());
-            int32_t n = FVm.ToInt(Pop());
+            uint32_t n = ToUint32(FVm.ToNumber(Pop()));
             std::vector<TValue> args;
-            for (int32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
+            for (uint32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
             TValue ctor = GetVariable(f, name);
             Push(FVm.Construct(ctor, std::move(args)));
             break;
@@ -788,9 +794,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         case 0x53: { // NewMethod
             TValue nameValue = Pop();
             TValue obj = Pop();
-            int32_t n = FVm.ToInt(Pop());
+            uint32_t n = ToUint32(FVm.ToNumber(Pop()));
             std::vector<TValue> args;
-            for (int32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
+            for (uint32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
             std::string name = nameValue.IsUndefined() ? std::string() : FVm.ToString(nameValue);
             TValue ctor = name.empty() ? obj : FVm.GetMember(obj, name);
             Push(FVm.Construct(ctor, std::move(args)));

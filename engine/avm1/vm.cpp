@@ -545,36 +545,44 @@ bool TVm::DeleteMember(TObject* obj, std::string_view name) {
 }
 
 std::vector<std::string> TVm::EnumerableNames(TObject* obj) {
+    // Inherited names come first, the farthest prototype's first, each object's newest first;
+    // a name an object nearer to `obj` has (even hidden) is listed there instead.
+    std::vector<TObject*> chain;
+    for (TObject* o = obj; o && chain.size() < 256; o = o->Proto()) {
+        if (std::find(chain.begin(), chain.end(), o) != chain.end()) break;
+        chain.push_back(o);
+    }
+    auto ownedNearer = [&](size_t level, const std::string& n) {
+        for (size_t k = 0; k < level; ++k) {
+            if (chain[k]->FindOwn(n)) return true;
+            if (chain[k]->Class() == TObjectClass::ocClip && chain[k]->Clip && chain[k]->Clip->ChildByName(n, CaseSensitive()))
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> out;
-    std::vector<TObject*> seen;
-    auto contains = [&](const std::string& n) {
-        for (auto& s : out) {
+    auto listed = [&](const std::string& n) {
+        for (auto& s : out)
             if (CaseSensitive() ? s == n : s.size() == n.size() && [&] {
                 for (size_t k = 0; k < n.size(); ++k)
                     if (std::tolower((unsigned char)s[k]) != std::tolower((unsigned char)n[k])) return false;
                 return true;
             }())
                 return true;
-        }
         return false;
     };
-    int guard = 0;
-    for (TObject* o = obj; o && guard < 256; o = o->Proto(), ++guard) {
+    for (size_t level = chain.size(); level-- > 0;) {
+        TObject* o = chain[level];
         if (o->Class() == TObjectClass::ocClip && o->Clip) {
             auto children = o->Clip->Children();
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
                 std::string n = (*it)->Name();
-                if (!n.empty() && !contains(n)) out.push_back(n);
+                if (!n.empty() && !listed(n) && !ownedNearer(level, n)) out.push_back(n);
             }
         }
-        std::vector<std::string> hidden = o->OwnNames(true);
-        for (auto& n : hidden) {
+        for (auto& n : o->OwnNames(true)) {
             const TProperty* p = o->FindOwn(n);
-            if (contains(n)) continue;
-            if (p && (p->Flags & pfDontEnum)) {
-                // A hidden property still hides the same name further up the chain.
-                continue;
-            }
+            if (!p || (p->Flags & pfDontEnum) || listed(n) || ownedNearer(level, n)) continue;
             out.push_back(n);
         }
     }
