@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "engine/movie/library.h"
 #include "engine/movie/movie_definition.h"

@@ -283,6 +283,7 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
         if (v.IsBoolean()) a = v.Bool() ? text::TAutoSize::asLeft : text::TAutoSize::asNone;
         else {
             std::string s = vm.ToString(v);
+            for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
             if (s == "left") a = text::TAutoSize::asLeft;
             else if (s == "center") a = text::TAutoSize::asCenter;
             else if (s == "right") a = text::TAutoSize::asRight;
@@ -293,8 +294,12 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     else if (name == "background") m.SetBackground(b());
     else if (name == "backgroundColor") m.SetBackgroundColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
     else if (name == "textColor") m.SetTextColor(FromRgb(avm1::ToUint32(vm.ToNumber(v))));
-    else if (name == "scroll") m.SetScroll(avm1::ClampToInt32(vm.ToNumber(v)));
-    else if (name == "hscroll") m.SetHScroll(vm.ToNumber(v) * 20);
+    else if (name == "scroll") {
+        // Flash Player keeps the top line 0-based in 32 bits: the line given less one, wrapped.
+        int32_t top = int32_t(uint32_t(avm1::ToInt32(vm.ToNumber(v))) - 1u);
+        m.SetScroll(top < 0 ? 1 : top >= m.MaxScroll() ? m.MaxScroll() : top + 1);
+    }
+    else if (name == "hscroll") m.SetHScroll(double(avm1::ToInt32(vm.ToNumber(v))) * 20); // whole pixels, wrapped
     else if (name == "antiAliasType") {
         std::string t = vm.ToString(v);
         if (t == "normal" || t == "advanced") m.SetAdvancedAntiAlias(t == "advanced");

@@ -86,6 +86,13 @@ void TEditTextModel::SetHtmlText(const std::string& utf8) {
         return;
     }
     FText.Clear();
+    if (FVersion <= 7) {
+        // Flash Player 7 starts HTML from left-aligned paragraphs, whatever the field's format
+        // said, and the field's format keeps that.
+        TCharFormat base = FText.DefaultFormat();
+        base.Align = TTextAlign::taLeft;
+        FText.SetDefaultFormat(base);
+    }
     THtmlOptions options;
     options.StyleSheet = FStyleSheet.get();
     options.CondenseWhite = FCondenseWhite;
