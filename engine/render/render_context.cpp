@@ -209,26 +209,6 @@ TDeviceRect TRenderContext::DeviceRect(const TBounds& local) const {
     return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
 }
 
-namespace {
-
-// Filters that paint a blurred copy of the object's alpha around or within it.
-bool HasEdgeEffect(const std::vector<TFilter>& filters) {
-    for (const TFilter& f : filters)
-        switch (f.Kind) {
-        case TFilterKind::fkDropShadow:
-        case TFilterKind::fkGlow:
-        case TFilterKind::fkBevel:
-        case TFilterKind::fkGradientGlow:
-        case TFilterKind::fkGradientBevel:
-            return true;
-        default:
-            break;
-        }
-    return false;
-}
-
-} // namespace
-
 void TRenderContext::PushLayer(const TLayerParams& params) {
     TLayerState state;
     state.Params = params;
@@ -277,17 +257,17 @@ void TRenderContext::PushLayer(const TLayerParams& params) {
         inner.Color = TColorTransform{};
         changed = true;
     }
-    // An object drawn as a bitmap sits on whole device pixels, as Flash's pictures show: a
-    // filtered one at the pixel its origin falls in, a cached one at the nearest pixel.
+    // An object drawn as a bitmap (cached or filtered) is moved so that the top-left corner of its
+    // bounds lies on the nearest whole device pixel, as Flash's pictures show; its edges then fall
+    // where the bitmap's pixel grid puts them.
     if (params.CacheAsBitmap || !params.Filters.empty()) {
-        bool filtered = !params.Filters.empty();
-        inner.Matrix.Tx = filtered ? std::floor(inner.Matrix.Tx) : std::round(inner.Matrix.Tx);
-        inner.Matrix.Ty = filtered ? std::floor(inner.Matrix.Ty) : std::round(inner.Matrix.Ty);
-        // Drawn aliased under a shadow, glow or bevel, the object lands half a pixel right of and
-        // below where it would be drawn plainly, the shadow with it.
-        if (filtered && FBackend.Aliased() && HasEdgeEffect(params.Filters)) {
-            inner.Matrix.Tx += 0.5;
-            inner.Matrix.Ty += 0.5;
+        TBounds db = inner.Matrix.Apply(params.LocalBounds);
+        if (db.Valid() && std::isfinite(db.XMin + db.YMin)) {
+            inner.Matrix.Tx += std::round(db.XMin) - db.XMin;
+            inner.Matrix.Ty += std::round(db.YMin) - db.YMin;
+        } else {
+            inner.Matrix.Tx = std::round(inner.Matrix.Tx);
+            inner.Matrix.Ty = std::round(inner.Matrix.Ty);
         }
         changed = true;
     }

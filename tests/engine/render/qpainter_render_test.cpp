@@ -265,9 +265,11 @@ TEST(QPainterRender, FilterOnALayerGrowsItsBounds) {
     ExpectColour(s.Pixel(10, 55), {0, 0, 255, 255}, 0, "the scaled object");
 }
 
-// Aliased drawing under a shadow, glow or bevel lands half a pixel right and down; a colour
-// matrix or a plain layer leaves the object where it is.
-TEST(QPainterRender, AliasedObjectsUnderEdgeEffectsMoveHalfAPixel) {
+// An object drawn as a bitmap (filtered or cached) is moved so that its bounds' top-left corner
+// sits on the nearest whole pixel; drawn plainly it stays where its matrix puts it. The bounds
+// reach 0.3 px beyond the square (as an outline's would), so the move carries the square's left
+// and top edges across pixel centres.
+TEST(QPainterRender, ObjectsDrawnAsBitmapsPutTheirBoundsCornerOnAWholePixel) {
     TScene s;
     s.Backend.BeginFrame(kSize, kSize, kBackground, {false, false});
     TRenderContext ctx(s.Backend, &s.Bitmaps, TMatrix::Scale(0.05, 0.05), kSize, kSize);
@@ -285,25 +287,28 @@ TEST(QPainterRender, AliasedObjectsUnderEdgeEffectsMoveHalfAPixel) {
     matrix.Kind = TFilterKind::fkColorMatrix;
     struct TCase {
         std::vector<TFilter> Filters;
-        int Y; // pixel row of the square's top quarter
+        bool Cached;
+        int Y; // pixel row of the square's top
         bool Moved;
     };
-    const TCase cases[] = {{{}, 10, false}, {{shadow}, 30, true}, {{matrix}, 50, false}};
+    const TCase cases[] = {{{}, false, 10, false}, {{shadow}, false, 30, true}, {{matrix}, false, 50, true},
+                           {{}, true, 70, true}};
     for (const TCase& c : cases) {
         TLayerParams params;
-        params.LocalBounds = {205, double(c.Y * 20 + 5), 405, double(c.Y * 20 + 205)};
+        params.LocalBounds = {208, double(c.Y * 20 + 8), 414, double(c.Y * 20 + 214)}; // from 10.4 px
         params.Filters = c.Filters;
-        if (!c.Filters.empty()) ctx.PushLayer(params);
-        ctx.DrawShape(square(205, c.Y * 20 + 5)); // 10.25 .. 20.25 px
-        if (!c.Filters.empty()) ctx.PopLayer();
+        params.CacheAsBitmap = c.Cached;
+        bool layer = c.Cached || !c.Filters.empty();
+        if (layer) ctx.PushLayer(params);
+        ctx.DrawShape(square(214, c.Y * 20 + 14)); // 10.7 .. 20.7 px; moved, 10.3 .. 20.3
+        if (layer) ctx.PopLayer();
     }
     s.Backend.EndFrame();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Y);
-        // The pixel whose centre (10.5) lies a quarter pixel inside the square's left edge.
-        ExpectColour(s.Pixel(10, c.Y + 5), c.Moved ? kBackground : TRgba{255, 0, 0, 255}, 0, "left column");
-        ExpectColour(s.Pixel(20, c.Y + 5), c.Moved ? TRgba{255, 0, 0, 255} : kBackground, 0, "right column");
-        ExpectColour(s.Pixel(15, c.Y), c.Moved ? kBackground : TRgba{255, 0, 0, 255}, 0, "top row");
+        ExpectColour(s.Pixel(10, c.Y + 5), c.Moved ? TRgba{255, 0, 0, 255} : kBackground, 0, "left column");
+        ExpectColour(s.Pixel(20, c.Y + 5), c.Moved ? kBackground : TRgba{255, 0, 0, 255}, 0, "right column");
+        ExpectColour(s.Pixel(15, c.Y), c.Moved ? TRgba{255, 0, 0, 255} : kBackground, 0, "top row");
     }
 }
 
