@@ -4,8 +4,12 @@
 namespace sonavel::avm1 {
 
 class TVm;
+class TObject;
 
 void InstallAsNative(TVm& vm); // ASnative, ASSetNative
+void InstallExternalInterface(TVm& vm, TObject* package); // flash.external
+void InstallFileReference(TVm& vm, TObject* package);     // flash.net
+void InstallSecurity(TVm& vm, TObject* system);          // System.security
 
 
 } // namespace sonavel::avm1

@@ -39,14 +39,13 @@ void InstallStubs(TVm& vm) {
         ClassIfMissing(vm, g, c);
     ObjectIfMissing(vm, g, "Accessibility");
     TObject* system = Package(vm, g, "System");
+    InstallSecurity(vm, system);
     for (const char* o : {"capabilities", "IME", "security"}) ObjectIfMissing(vm, system, o);
     // The flash packages came with Flash Player 8; older movies see none of them.
     if (vm.Version() >= 8) {
         TObject* flash = Package(vm, g, "flash");
-        ClassIfMissing(vm, Package(vm, flash, "external"), "ExternalInterface");
-        TObject* net = Package(vm, flash, "net");
-        ClassIfMissing(vm, net, "FileReference");
-        ClassIfMissing(vm, net, "FileReferenceList");
+        InstallExternalInterface(vm, Package(vm, flash, "external"));
+        InstallFileReference(vm, Package(vm, flash, "net"));
         ClassIfMissing(vm, Package(vm, flash, "text"), "TextRenderer");
         ClassIfMissing(vm, Package(vm, flash, "geom"), "Transform");
     }

@@ -155,6 +155,8 @@ public:
     // getURL: the host opens only web addresses; `target` as given by the movie.
     virtual void GetUrl(const std::string& /*url*/, const std::string& /*target*/) {}
     virtual void FsCommand(const std::string& /*command*/, const std::string& /*args*/) {}
+    // System.security.sandboxType: how far the movie's file is trusted.
+    virtual std::string SandboxType() { return "localTrusted"; }
     virtual void LoadMovieNum(const std::string& /*url*/, int /*level*/) {}
     virtual void UnloadMovieNum(int /*level*/) {}
     // BitmapData.loadBitmap: the library bitmap exported as `linkage`, as premultiplied ARGB;

@@ -159,6 +159,9 @@ public:
     avm1::IClip* LevelClip(int level) override;
     void GetUrl(const std::string& url, const std::string& target) override;
     void FsCommand(const std::string& command, const std::string& args) override;
+    // A local file may reach other local files, or the network instead when its FileAttributes
+    // ask for that (Flash Player's useNetwork flag, 0x01).
+    std::string SandboxType() override; // avm1_bridge_security.cpp
     void LoadMovieNum(const std::string& url, int level) override;
     void UnloadMovieNum(int level) override;
     bool ReadLocalFile(const std::string& url, std::string& bytes) override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/avm1/builtins_loading.h"
 #include "engine/avm1/vm.h"
 #include "tools/swfwriter/action_writer.h"
 
@@ -151,4 +152,74 @@ TEST(Avm1Builtins, AsNativeTable) {
     w.Push({0.0, 50.0, 200.0, 2.0, S("ASnative")}).Op(A::acCallFunction).Push(TPushUndefined{});
     w.Op(A::acCallMethod).Op(A::acTrace);
     EXPECT_EQ(RunScript(w, 8), "1234\n1234\nNaN\n");
+}
+
+namespace {
+
+// trace(path.method(args...)) for a method of a global object reached by a dot path.
+TActionWriter StaticMethod(const char* path, const char* method, std::vector<TPushValue> args) {
+    TActionWriter w;
+    PushArgs(w, args);
+    w.Push(S(path)).Op(A::acGetVariable).Push(S(method)).Op(A::acCallMethod).Op(A::acTrace);
+    return w;
+}
+
+} // namespace
+
+TEST(Avm1Builtins, ExternalInterfaceWithoutContainer) {
+    const char* ei = "flash.external.ExternalInterface";
+    // [true, "", "a<b"]
+    TActionWriter arr;
+    arr.Push({S("a<b"), S(""), true, 3.0}).Op(A::acInitArray).Push(1.0).Push(S(ei)).Op(A::acGetVariable);
+    arr.Push(S("_toXML")).Op(A::acCallMethod).Op(A::acTrace);
+    RunTable({
+        {"not available", [&] {
+             TActionWriter w;
+             w.Push(S("flash.external.ExternalInterface.available")).Op(A::acGetVariable).Op(A::acTrace);
+             return w;
+         }(), 8, "false\n"},
+        {"calls answer null", StaticMethod(ei, "call", {S("f")}), 8, "null\n"},
+        {"callbacks are refused", StaticMethod(ei, "addCallback", {S("f"), TPushNull{}, TPushNull{}}), 8, "false\n"},
+        {"number", StaticMethod(ei, "_toXML", {-2.0}), 8, "<number>-2</number>\n"},
+        {"undefined", StaticMethod(ei, "_toXML", {}), 8, "<undefined/>\n"},
+        {"array elements, empty string as null, escaped text", arr, 8,
+         "<array><property id=\"0\"><true/></property><property id=\"1\"><string>null</string></property>"
+         "<property id=\"2\"><string>a&lt;b</string></property></array>\n"},
+        {"a string's characters are not elements", StaticMethod(ei, "_argumentsToXML", {S("ab")}), 8,
+         "<arguments><undefined/></arguments>\n"},
+        {"unescape the five entities only", StaticMethod(ei, "_unescapeXML", {S("&amp;gt;&Lt;&quot;")}), 8,
+         "&gt;&Lt;\"\n"},
+        {"unescape of nothing", StaticMethod(ei, "_unescapeXML", {S("")}), 8, "null\n"},
+        {"not in SWF 7", StaticMethod(ei, "call", {S("f")}), 7, "undefined\n"},
+    });
+}
+
+TEST(Avm1Builtins, FileDialogsAnswerAsCancelled) {
+    // l = new flash.net.FileReferenceList(); l.addListener({onCancel: function() { trace("cancel") }});
+    // trace(l.browse(ARG)); then the deliveries that follow the frame's scripts.
+    auto browse = [](std::vector<TPushValue> arg, bool arrayOfString) {
+        TActionWriter cancel;
+        cancel.Trace("cancel");
+        TActionWriter w;
+        w.Push({S("l"), 0.0, S("flash.net")}).Op(A::acGetVariable).Push(S("FileReferenceList")).Op(A::acNewMethod);
+        w.Op(A::acSetVariable);
+        w.Push(S("onCancel")).DefineFunction("", {}, cancel).Push(1.0).Op(A::acInitObject).Push(1.0);
+        w.Push(S("l")).Op(A::acGetVariable).Push(S("addListener")).Op(A::acCallMethod).Op(A::acPop);
+        for (auto& v : arg) w.Push(v);
+        if (arrayOfString) w.Push(1.0).Op(A::acInitArray);
+        w.Push(double(arg.empty() ? 0 : 1)).Push(S("l")).Op(A::acGetVariable).Push(S("browse"));
+        w.Op(A::acCallMethod).Op(A::acTrace);
+        return w;
+    };
+    auto run = [](const TActionWriter& w) {
+        TTraceHost host;
+        TVm vm(8, &host);
+        vm.RunBlock(w.Bytes(), vm.NewObject(), 8);
+        host.Out += "--\n";
+        RunPendingLoads(vm);
+        return host.Out;
+    };
+    EXPECT_EQ(run(browse({}, false)), "true\n--\ncancel\n");
+    EXPECT_EQ(run(browse({S("x")}, true)), "false\n--\n"); // a filter must be an object
+    EXPECT_EQ(run(browse({TPushUndefined{}}, false)), "false\n--\n");
 }
