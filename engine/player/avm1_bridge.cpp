@@ -357,7 +357,7 @@ void TAvm1Bridge::QueueDeferred(std::vector<std::pair<int, TQueued>>& list) {
     for (auto& [depth, item] : items) FQueue.push_back(std::move(item));
 }
 
-void TAvm1Bridge::EmitClipEvent(movie::TDisplayObject& object, uint32_t event) {
+void TAvm1Bridge::EmitClipEvent(movie::TDisplayObject& object, uint32_t event, bool withMethod) {
     TClipAdapter* a = Adapter(object);
     auto bytes = PlacedBytes(object);
     for (auto& rec : a->ClipActions) {
@@ -370,7 +370,7 @@ void TAvm1Bridge::EmitClipEvent(movie::TDisplayObject& object, uint32_t event) {
         q.Length = rec.Actions.size();
         FQueue.push_back(std::move(q));
     }
-    if (const char* m = EventMethod(event)) QueueMethod(object, m);
+    if (const char* m = EventMethod(event); m && withMethod) QueueMethod(object, m);
 }
 
 void TAvm1Bridge::QueueMethod(movie::TDisplayObject& object, const std::string& method) {
@@ -430,27 +430,6 @@ void TAvm1Bridge::QueueButtonActions(movie::TDisplayObject& button, std::span<co
 }
 
 namespace {
-// Flash key codes to the codes of button key-press conditions.
-uint8_t ButtonKeyCode(uint32_t keyCode, uint32_t charCode) {
-    switch (keyCode) {
-    case 37: return 1;
-    case 39: return 2;
-    case 36: return 3;
-    case 35: return 4;
-    case 45: return 5;
-    case 46: return 6;
-    case 8: return 8;
-    case 13: return 13;
-    case 38: return 14;
-    case 40: return 15;
-    case 33: return 16;
-    case 34: return 17;
-    case 9: return 18;
-    case 27: return 19;
-    default: return charCode >= 32 && charCode < 127 ? uint8_t(charCode) : 0;
-    }
-}
-
 void Walk(movie::TDisplayObject& o, const std::function<void(movie::TDisplayObject&)>& fn) {
     fn(o);
     if (auto* clip = o.AsMovieClip()) {
@@ -489,10 +468,13 @@ void TAvm1Bridge::BroadcastClipEvent(uint32_t event) {
         if (!a) return;
         bool has = false;
         for (auto& rec : a->ClipActions) has |= (rec.Events & event) != 0;
-        if (!has && method && !FVm->GetMember(a->Object(), method).IsObject()) return;
+        // onKeyDown and onKeyUp are for the focused object only (the stage asks for those).
+        bool keys = event == swf::ceKeyDown || event == swf::ceKeyUp;
+        if (!has && (keys || (method && !FVm->GetMember(a->Object(), method).IsObject()))) return;
         targets.push_back(&o);
     });
-    for (auto it = targets.rbegin(); it != targets.rend(); ++it) EmitClipEvent(**it, event);
+    bool keys = event == swf::ceKeyDown || event == swf::ceKeyUp;
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it) EmitClipEvent(**it, event, !keys);
 }
 
 void TAvm1Bridge::KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {
@@ -505,14 +487,7 @@ void TAvm1Bridge::KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {
     }
     BroadcastClipEvent(down ? swf::ceKeyDown : swf::ceKeyUp);
     Broadcast("Key", down ? "onKeyDown" : "onKeyUp");
-    if (down) {
-        uint8_t code = ButtonKeyCode(keyCode, charCode);
-        std::vector<std::shared_ptr<movie::TDisplayObject>> buttons;
-        Walk(FStage, [&](movie::TDisplayObject& o) {
-            if (o.Kind() == movie::TDisplayKind::dkButton) buttons.push_back(o.shared_from_this());
-        });
-        for (auto& b : buttons) static_cast<movie::TButtonObject&>(*b).KeyPress(code);
-    }
+    // Key-press buttons and the focused object's handlers are the stage's to call.
 }
 
 void TAvm1Bridge::SyncPointer() {

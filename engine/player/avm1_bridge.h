@@ -126,7 +126,8 @@ public:
     std::string LocalPath(const std::string& url) const;
     double NowMs() const { return FTimeMs; }
     std::shared_ptr<const movie::TTimeline> EmptyTimeline();
-    void EmitClipEvent(movie::TDisplayObject& object, uint32_t event);
+    // Queues `object`'s clip actions for `event` and, with `withMethod`, its on-handler method.
+    void EmitClipEvent(movie::TDisplayObject& object, uint32_t event, bool withMethod = true);
     // loadMovie and unloadMovie: reads and parses `url` (empty: unload) and replaces the clip's
     // content when the next frame starts. False when the file is refused, missing or broken.
     bool LoadInto(movie::TMovieClip& clip, const std::string& url);
@@ -150,6 +151,9 @@ public:
     void ObjectRemoved(movie::TDisplayObject& object) override;
     void QueueButtonActions(movie::TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) override;
     void KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) override;
+    movie::TTabSettings TabSettings(movie::TDisplayObject& object) override;           // avm1_input.cpp
+    void FocusMoved(movie::TDisplayObject* from, movie::TDisplayObject* to) override;   // avm1_input.cpp
+    void FocusKeyEvent(movie::TDisplayObject& object, bool down) override;              // avm1_input.cpp
     void RunQueuedActions() override;
     void FrameStarting(double elapsedMs) override;
 
@@ -242,6 +246,7 @@ private:
     bool FPointerKnown = false, FPointerDown = false;
     TPoint FPointer;
     void QueueMethod(movie::TDisplayObject& object, const std::string& method);
+    void QueueMethodWith(movie::TDisplayObject& object, const std::string& method, std::vector<avm1::TValue> args); // avm1_input.cpp
 
     movie::TStage& FStage;
     TPlayerServices FServices;

@@ -1,0 +1,152 @@
+// Levels and loading through the real player and its script bridge: loadMovieNum puts a movie on
+// a level of its own (its _root is that level, it runs above _level0 and goes with
+// unloadMovieNum), addresses outside the lesson folder are refused, and variables loaded with
+// loadVariables or given in a loaded movie's address reach their target.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "engine/player/avm1_bridge.h"
+#include "engine/player/player.h"
+#include "tools/swfwriter/action_writer.h"
+#include "tools/swfwriter/swf_writer.h"
+#include "tools/swfwriter/tags.h"
+#include "tools/swfwriter/tags_media.h"
+
+using namespace sonavel;
+namespace sw = sonavel::swfwriter;
+using A = sw::TActionCode;
+
+namespace {
+
+class TTraceLines : public player::TTraceSink {
+public:
+    void Trace(const std::string& line) override { Lines += line + "\n"; }
+    std::string Lines;
+};
+
+// A lesson folder of its own for one test, removed afterwards.
+struct TFolder {
+    std::filesystem::path Dir;
+    explicit TFolder(const std::string& name) {
+        Dir = std::filesystem::temp_directory_path() / ("sonavel-" + name + "-" + std::to_string(getpid()));
+        std::filesystem::create_directories(Dir / "lesson");
+    }
+    ~TFolder() { std::filesystem::remove_all(Dir); }
+    std::string Lesson(const std::string& file) const { return (Dir / "lesson" / file).string(); }
+};
+
+// trace(<expression pushed by `value`>)
+void TraceValue(sw::TActionWriter& a, const std::string& prefix, const std::string& variable) {
+    a.Push(prefix).Push(variable).Op(A::acGetVariable).Op(A::acAdd2).Op(A::acTrace);
+}
+
+// A movie of `frames` frames whose frame scripts are given.
+sw::TSwfWriter Movie(const std::vector<sw::TActionWriter>& frames) {
+    sw::TSwfWriter w(8);
+    for (const auto& a : frames) {
+        w.Add(sw::DoAction(a));
+        w.ShowFrame();
+    }
+    return w;
+}
+
+std::string RunMovie(const TFolder& folder, sw::TSwfWriter main, int frames) {
+    TTraceLines trace;
+    player::TPlayerServices services;
+    services.Trace = &trace;
+    services.MakeScriptHost = player::Avm1ScriptHostFactory();
+    player::TPlayer p(services);
+    EXPECT_TRUE(main.WriteFile(folder.Lesson("main.swf")));
+    EXPECT_TRUE(p.LoadFile(folder.Lesson("main.swf")).Ok());
+    for (int i = 0; i < frames; ++i) p.AdvanceFrame();
+    return trace.Lines;
+}
+
+} // namespace
+
+TEST(Levels, AMovieLoadedIntoALevelIsItsOwnRootUntilUnloaded) {
+    TFolder folder("levels");
+    // The child traces its _root and this, and counts its frames.
+    sw::TActionWriter child1;
+    TraceValue(child1, "child root ", "_root");
+    TraceValue(child1, "child this ", "this");
+    child1.Push(std::string("_level0.childFrames")).Push(1.0).Op(A::acSetVariable);
+    sw::TActionWriter child2;
+    child2.Push(std::string("_level0.childFrames")).Push(std::string("_level0.childFrames")).Op(A::acGetVariable);
+    child2.Op(A::acIncrement).Op(A::acSetVariable);
+    ASSERT_TRUE(Movie({child1, child2}).WriteFile(folder.Lesson("child.swf")));
+    ASSERT_TRUE(Movie({child1}).WriteFile((folder.Dir / "outside.swf").string()));
+
+    sw::TActionWriter f1;
+    f1.GetUrl("child.swf", "_level3");
+    f1.GetUrl("../outside.swf", "_level4");
+    f1.GetUrl("../../../../../../etc/passwd", "_level5");
+    TraceValue(f1, "level3 before ", "_level3");
+    sw::TActionWriter f2;
+    TraceValue(f2, "level3 ", "_level3");
+    TraceValue(f2, "level4 ", "_level4");
+    sw::TActionWriter f3;
+    TraceValue(f3, "frames ", "childFrames");
+    f3.GetUrl("", "_level3"); // unloadMovieNum(3)
+    sw::TActionWriter f4;
+    TraceValue(f4, "frames ", "childFrames");
+    TraceValue(f4, "level3 after ", "_level3");
+    f4.Stop();
+    std::string lines = RunMovie(folder, Movie({f1, f2, f3, f4}), 6);
+    EXPECT_EQ(lines, "level3 before undefined\n"
+                     "child root _level3\n"
+                     "child this _level3\n"
+                     "level3 _level3\n"
+                     "level4 undefined\n"
+                     "frames 2\n"
+                     "frames 2\n"
+                     "level3 after undefined\n");
+}
+
+// trace(prefix + object.member)
+void TraceMember(sw::TActionWriter& a, const std::string& prefix, const std::string& object, const std::string& member) {
+    a.Push(prefix).Push(object).Op(A::acGetVariable).Push(member).Op(A::acGetMember).Op(A::acAdd2).Op(A::acTrace);
+}
+
+TEST(Levels, VariablesLoadIntoTheTargetAPathNames) {
+    TFolder folder("load-vars");
+    { std::ofstream(folder.Lesson("vars.txt")) << "variableA=hello&b=x%20y"; }
+    sw::TActionWriter f1;
+    f1.Push({60.0, 100.0, 150.0, 10.0, 5.0, std::string("text"), 6.0, std::string("_root")}).Op(A::acGetVariable);
+    f1.Push(std::string("createTextField")).Op(A::acCallMethod).Op(A::acPop);
+    // loadVariables("vars.txt", text): the target is the path "_level0.text", not level 0.
+    f1.Push(std::string("vars.txt")).Push(std::string("text")).Op(A::acGetVariable).Raw(0x9A, {0xC0}); // GetURL2: load variables into a target
+    sw::TActionWriter f2;
+    TraceMember(f2, "text ", "text", "variableA");
+    TraceMember(f2, "text ", "text", "b");
+    TraceMember(f2, "root ", "_level0", "variableA");
+    f2.Stop();
+    EXPECT_EQ(RunMovie(folder, Movie({f1, f2}), 3), "text hello\ntext x y\nroot undefined\n");
+}
+
+TEST(Levels, ALoadedMovieSeesItsAddressVariablesAndUnloadingSaysGoodbye) {
+    TFolder folder("flashvars");
+    sw::TActionWriter child;
+    TraceValue(child, "v ", "v");
+    TraceValue(child, "w ", "w");
+    child.Stop();
+    ASSERT_TRUE(Movie({child}).WriteFile(folder.Lesson("child.swf")));
+    sw::TActionWriter f1;
+    f1.Push({std::string("holder"), 1.0, std::string("holder"), 2.0, std::string("_root")}).Op(A::acGetVariable);
+    f1.Push(std::string("createEmptyMovieClip")).Op(A::acCallMethod).Op(A::acDefineLocal);
+    f1.Push({std::string("child.swf?v=a%20b+c&w=http%3A%2F%2Fx%2F"), std::string("holder")}).Op(A::acGetVariable);
+    f1.Raw(0x9A, {0x40}); // GetURL2: load a movie into a target
+    sw::TActionWriter f2;
+    f2.Push(std::string("holder")).Op(A::acGetVariable).Push(std::string("onUnload"));
+    sw::TActionWriter bye;
+    bye.Trace("unloaded");
+    f2.DefineFunction("", {}, bye).Op(A::acSetMember);
+    f2.Push({std::string(""), std::string("holder")}).Op(A::acGetVariable).Raw(0x9A, {0x40}); // unloadMovie
+    f2.Stop();
+    EXPECT_EQ(RunMovie(folder, Movie({f1, f2}), 4), "v a b c\nw http://x/\nunloaded\n");
+}
