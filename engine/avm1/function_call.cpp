@@ -44,7 +44,8 @@ void TInterpreter::DefineFunction(TVm::TFrameState& f, const uint8_t* p, size_t 
 
 TValue TVm::RunFunction(TObject* callee, const TValue& thisValue, std::vector<TValue>& args, TObject* superProto) {
     const TScriptFunction& fn = *callee->Script;
-    if (FDepth >= FLimits.MaxDepth) {
+    // The running block counts as one level of the limit.
+    if (FDepth + 1 >= FLimits.MaxDepth) {
         Abort("script stopped: more than " + std::to_string(FLimits.MaxDepth) + " nested calls");
         return TValue();
     }

@@ -769,7 +769,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 TObject* owner = nullptr;
                 TObject* start = o->SuperProto ? o->SuperProto->Proto() : nullptr;
                 TProperty* prop = FVm.FindProperty(start, name, &owner);
-                TValue fn = prop ? (prop->Virtual ? (prop->Getter ? FVm.Call(prop->Getter, o->SuperThis, {}) : TValue())
+                TValue fn = prop ? (prop->Virtual ? FVm.CallGetter(prop, o->SuperThis)
                                                   : prop->Value)
                                  : TValue();
                 Push(FVm.Call(fn, o->SuperThis, std::move(args), owner));

@@ -81,6 +81,11 @@ double StringToNumber(std::string_view s, int swfVersion) {
         if (t.size() > j + 1 && t[j] == '0' && (t[j + 1] == 'x' || t[j + 1] == 'X')) {
             if (swfVersion < 6) return nan;
             j += 2;
+            // A sign may also follow the prefix.
+            if (j < t.size() && (t[j] == '-' || t[j] == '+')) {
+                if (t[j] == '-') negative = !negative;
+                j++;
+            }
             if (j >= t.size()) return nan;
             uint64_t v = 0;
             for (; j < t.size(); ++j) {

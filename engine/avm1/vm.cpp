@@ -37,6 +37,7 @@ size_t ResidentBytes() {
 constexpr int kMaxVirtualNesting = 65;
 // Upper bound on live objects, so a runaway script cannot take the machine's memory.
 constexpr size_t kMaxObjects = 4'000'000;
+constexpr int kMaxProtoDepth = 256;
 int gVirtualNesting = 0;
 } // namespace
 
@@ -349,7 +350,12 @@ static bool IsArrayIndex(std::string_view name, uint32_t& index) {
 
 TProperty* TVm::FindProperty(TObject* obj, std::string_view name, TObject** owner) {
     int guard = 0;
-    for (TObject* o = obj; o && guard < 256; o = o->Proto(), ++guard) {
+    for (TObject* o = obj; o; o = o->Proto(), ++guard) {
+        if (guard >= kMaxProtoDepth) {
+            // A prototype chain that loops (or is absurdly deep) stops the script.
+            Abort("script stopped: a prototype chain deeper than " + std::to_string(kMaxProtoDepth));
+            return nullptr;
+        }
         if (TProperty* p = o->FindOwn(name)) {
             if (owner) *owner = o;
             return p;
@@ -367,7 +373,7 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
         TObject* owner = nullptr;
         TProperty* p = FindProperty(start, name, &owner);
         if (!p) return TValue();
-        if (p->Virtual) return p->Getter ? Call(p->Getter, obj->SuperThis, {}) : TValue();
+        if (p->Virtual) return CallGetter(p, obj->SuperThis);
         return p->Value;
     }
     if (name.size() == 9 && (CaseSensitive() ? name == "__proto__" : ClipPropertyIndex(name) < 0 &&
@@ -382,7 +388,7 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
     if (obj->Class() == TObjectClass::ocArray && name == "length") return double(obj->ArrayLength);
     if (obj->Class() == TObjectClass::ocClip && obj->Clip) {
         if (TProperty* own = obj->FindOwn(name)) {
-            if (own->Virtual) return own->Getter ? Call(own->Getter, obj, {}) : TValue();
+            if (own->Virtual) return CallGetter(own, obj);
             return own->Value;
         }
         if (TValue named; obj->Clip->GetNamedProperty(name, named)) return named;
@@ -411,16 +417,17 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
         }
         return TValue();
     }
-    if (p->Virtual) {
-        if (!p->Getter) return TValue();
-        if (gVirtualNesting >= kMaxVirtualNesting) return TValue();
-        TObject* getter = p->Getter;
-        gVirtualNesting++;
-        TValue r = Call(getter, obj, {});
-        gVirtualNesting--;
-        return r;
-    }
+    if (p->Virtual) return CallGetter(p, obj);
     return p->Value;
+}
+
+TValue TVm::CallGetter(const TProperty* p, const TValue& thisValue) {
+    if (!p->Getter || gVirtualNesting >= kMaxVirtualNesting) return TValue();
+    TObject* getter = p->Getter;
+    gVirtualNesting++;
+    TValue r = Call(getter, thisValue, {});
+    gVirtualNesting--;
+    return r;
 }
 
 TValue TVm::GetMember(const TValue& v, std::string_view name) {
@@ -430,7 +437,7 @@ TValue TVm::GetMember(const TValue& v, std::string_view name) {
     TObject* proto = v.IsString() ? StringProto : v.IsNumber() ? NumberProto : BooleanProto;
     TProperty* p = FindProperty(proto, name);
     if (!p) return TValue();
-    if (p->Virtual) return p->Getter ? Call(p->Getter, v, {}) : TValue();
+    if (p->Virtual) return CallGetter(p, v);
     return p->Value;
 }
 

@@ -112,7 +112,7 @@ public:
     TValue ToPrimitive(const TValue& v, bool hintString = false);
     double ToNumber(const TValue& v);
     std::string ToString(const TValue& v);
-    bool ToBoolean(const TValue& v) const { return ToBooleanPrimitive(v, FVersion); }
+    bool ToBoolean(const TValue& v) const { return ToBooleanPrimitive(v, FRunVersion); }
     TObject* ToObject(const TValue& v); // nullptr for undefined/null
     std::string TypeOf(const TValue& v);
     int32_t ToInt(const TValue& v) { return ToInt32(ToNumber(v)); }
@@ -125,6 +125,8 @@ public:
     void SetMember(TObject* obj, std::string_view name, const TValue& value);
     bool HasProperty(TObject* obj, std::string_view name);
     bool DeleteMember(TObject* obj, std::string_view name);
+    // Runs the getter of a virtual property (undefined past the nesting Flash Player allows).
+    TValue CallGetter(const TProperty* p, const TValue& thisValue);
     // Property lookup along the chain; `owner` receives where it was found.
     TProperty* FindProperty(TObject* obj, std::string_view name, TObject** owner = nullptr);
     // Names for for-in: own first then inherited, enumerable only, newest first.

@@ -210,7 +210,8 @@ TEST(Avm1Interpreter, UnboundedRecursionIsStopped) {
     TActionWriter next;
     next.Trace("next block");
     vm.RunBlock(next.Bytes(), root, 8);
-    EXPECT_EQ(Joined(host.Lines), "in\nin\nin\nin\nnext block\n");
+    // The block itself is the first of the four levels.
+    EXPECT_EQ(Joined(host.Lines), "in\nin\nin\nnext block\n");
 }
 
 TEST(Avm1Interpreter, HugeArrayKeepsOnlyItsLength) {
