@@ -165,6 +165,13 @@ bool TButtonObject::KeyPress(uint8_t keyCode) {
     return fired;
 }
 
+bool TButtonObject::HasKeyPress(uint8_t keyCode) const {
+    if (!FEnabled || keyCode == 0) return false;
+    for (const auto& a : FButton->Definition().Actions)
+        if (a.KeyCode == keyCode) return true;
+    return false;
+}
+
 namespace {
 
 TResult<void> AddButton(const swf::TTag& tag, TLoadContext& ctx, TResult<swf::TButtonDefinition> parsed) {

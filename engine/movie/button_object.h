@@ -51,6 +51,7 @@ public:
     // A key went down: fires the key-press conditions for `keyCode` (Flash button key codes or
     // ASCII). Returns whether any fired.
     bool KeyPress(uint8_t keyCode);
+    bool HasKeyPress(uint8_t keyCode) const;
     TButtonVisual Visual() const { return FVisual; }
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool enabled) { FEnabled = enabled; }

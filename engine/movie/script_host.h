@@ -15,6 +15,14 @@ namespace sonavel::movie {
 class TDisplayObject;
 class TMovieClip;
 
+// What scripts said about an object's place in the Tab order.
+struct TTabSettings {
+    int8_t Enabled = -1;  // tabEnabled: 1 yes, 0 no, -1 not set (each kind's default)
+    bool Children = true; // tabChildren
+    bool HasIndex = false;
+    double Index = 0;     // tabIndex when HasIndex
+};
+
 class TScriptHost {
 public:
     virtual ~TScriptHost() = default;
@@ -46,6 +54,13 @@ public:
     virtual void QueueButtonActions(TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) {}
     // A key went down or up (Flash key code, character code or 0).
     virtual void KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) {}
+    // Tab order settings of `object` (nothing set by default).
+    virtual TTabSettings TabSettings(TDisplayObject& object) { return {}; }
+    // The keyboard focus moved (either may be null): kill-focus and set-focus handlers and
+    // Selection's listeners are queued.
+    virtual void FocusMoved(TDisplayObject* from, TDisplayObject* to) {}
+    // A key went down or up while `object` has the focus: its onKeyDown or onKeyUp is queued.
+    virtual void FocusKeyEvent(TDisplayObject& object, bool down) {}
     // Runs everything queued so far, in order, including what those scripts queue in turn.
     virtual void RunQueuedActions() {}
     // A new frame starts (before any timeline advances): timers and intervals.

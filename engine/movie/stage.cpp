@@ -134,6 +134,7 @@ void TStage::UpdateHover() {
 void TStage::MouseMove(TPoint stage) {
     FMouse = stage;
     FMouseKnown = true;
+    FKeysToFocus = FFocusByTab = false;
     UpdateDrag();
     UpdateHover();
     FScripts->RunQueuedActions();
@@ -166,64 +167,6 @@ void TStage::MouseUp(TPoint stage) {
         if (pressed == hover) pressed->MouseEvent(TMouseEventKind::meRelease);
         else pressed->MouseEvent(TMouseEventKind::meReleaseOutside);
     }
-    FScripts->RunQueuedActions();
-    ReleaseRetired();
-}
-
-void TStage::SetFocus(TDisplayObject* object) {
-    auto old = FFocus.lock();
-    if (old.get() == object) return;
-    FFocus.reset();
-    if (old && !old->Removed()) old->FocusChanged(false);
-    if (object && !object->Removed()) {
-        FFocus = object->shared_from_this();
-        object->FocusChanged(true);
-    }
-}
-
-namespace {
-
-void CollectTabStops(TDisplayObject& object, std::vector<TDisplayObject*>& out) {
-    if (!object.Visible()) return;
-    if (object.TabStop()) out.push_back(&object);
-    if (TMovieClip* clip = object.AsMovieClip())
-        for (auto& [depth, child] : clip->Children()) CollectTabStops(*child, out);
-}
-
-} // namespace
-
-void TStage::MoveFocusByTab(bool backwards) {
-    if (!FStarted) return;
-    std::vector<TDisplayObject*> stops;
-    CollectTabStops(*FRoot, stops);
-    if (stops.empty()) return;
-    // Reading order: top to bottom, then left to right, by each stop's top-left corner on stage.
-    auto corner = [](TDisplayObject* o) {
-        TBounds b = o->ConcatenatedMatrix().Apply(o->LocalBounds());
-        return std::make_pair(b.YMin, b.XMin);
-    };
-    std::stable_sort(stops.begin(), stops.end(), [&](TDisplayObject* a, TDisplayObject* b) { return corner(a) < corner(b); });
-    auto it = std::find(stops.begin(), stops.end(), Focus());
-    size_t n = stops.size(), i;
-    if (it == stops.end()) i = backwards ? n - 1 : 0;
-    else i = (size_t(it - stops.begin()) + (backwards ? n - 1 : 1)) % n;
-    SetFocus(stops[i]);
-}
-
-void TStage::KeyDown(uint32_t keyCode, uint32_t charCode) {
-    if (keyCode == 16) FShift = true;
-    if (keyCode && keyCode < FToggled.size()) FToggled[keyCode] = !FToggled[keyCode];
-    if (keyCode == 9) MoveFocusByTab(FShift);
-    else if (auto focus = FFocus.lock(); focus && !focus->Removed()) focus->KeyInput(true, keyCode, charCode);
-    FScripts->KeyEvent(true, keyCode, charCode);
-    FScripts->RunQueuedActions();
-    ReleaseRetired();
-}
-
-void TStage::KeyUp(uint32_t keyCode, uint32_t charCode) {
-    if (keyCode == 16) FShift = false;
-    if (auto focus = FFocus.lock(); focus && !focus->Removed()) focus->KeyInput(false, keyCode, charCode);
-    FScripts->KeyEvent(false, keyCode, charCode);
     FScripts->RunQueuedActions();
     ReleaseRetired();
 }

@@ -82,6 +82,8 @@ public:
     bool MouseIsDown() const { return FMouseDown; }
     void KeyDown(uint32_t keyCode, uint32_t charCode);
     void KeyUp(uint32_t keyCode, uint32_t charCode);
+    // An editing key for the focused text field alone (no key events for scripts).
+    void TextControl(uint32_t keyCode, uint32_t charCode);
     // Whether `keyCode` (1: the mouse button) has gone down an odd number of times.
     bool KeyToggled(uint8_t keyCode) const { return FToggled[keyCode]; }
 
@@ -89,6 +91,8 @@ public:
     // Tab moves it between tab stops in reading order.
     TDisplayObject* Focus() const { return FFocus.lock().get(); }
     void SetFocus(TDisplayObject* object);
+    // The objects Tab visits, in order (scripts' tabIndex first, else reading order).
+    std::vector<TDisplayObject*> TabOrder();
 
     // startDrag: `object` follows the pointer (its registration point on it when `lockCenter`,
     // else keeping its offset), kept inside `constraint` (parent twips) when given. One object
@@ -131,6 +135,16 @@ private:
     std::vector<std::shared_ptr<TDisplayObject>> FRetired;
     std::weak_ptr<TDisplayObject> FHover, FPressed, FFocus;
     void MoveFocusByTab(bool backwards);
+    struct TTabStop {
+        TDisplayObject* Object;
+        bool HasIndex;
+        double Index;
+    };
+    bool TabStopDefault(TDisplayObject& object) const;
+    void CollectTabStops(TDisplayObject& object, std::vector<TTabStop>& out);
+    // Fires the key-press conditions for `code` on every button (or, with `onlyAsk`, tells
+    // whether a visible one has such a condition).
+    bool FireKeyPress(uint8_t code, bool onlyAsk);
     // Moves the dragged object to the pointer and notes what lies under it.
     void UpdateDrag();
     struct TDrag {
@@ -141,6 +155,9 @@ private:
     } FDrag;
     std::weak_ptr<TDisplayObject> FDropOwner, FDropTarget;
     bool FShift = false;
+    // Keys reach a focused button or clip until the mouse moves; Enter and Space click it when
+    // Tab put the focus there.
+    bool FKeysToFocus = false, FFocusByTab = false;
     std::array<bool, 256> FToggled{};
 };
 

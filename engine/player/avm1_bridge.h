@@ -258,9 +258,7 @@ private:
         std::shared_ptr<const movie::TMovieDefinition> Movie; // null: unload
         std::shared_ptr<avm1::IBitmapPixels> Image;           // a loaded JPEG, PNG or GIF
         int Level = 0;                                         // above 0: loadMovieNum into that level
-        std::string Query;                                     // the address's variables, set on the new root
     };
-    void SetQueryVariables(movie::TMovieClip& clip, const std::string& query);
     std::vector<TContentSwap> FContentSwaps;
     void ApplyContentSwaps();
     std::set<std::pair<const void*, uint16_t>> FInitDone; // (movie, sprite id)

@@ -11,6 +11,52 @@ namespace sonavel::player {
 
 bool TAvm1Bridge::KeyToggled(int code) { return code >= 0 && code < 256 && FStage.KeyToggled(uint8_t(code)); }
 
+void TAvm1Bridge::QueueMethodWith(movie::TDisplayObject& object, const std::string& method, std::vector<avm1::TValue> args) {
+    TClipAdapter* a = Adapter(object);
+    TQueued q;
+    q.Target = object.weak_from_this();
+    q.TargetObject = a->Object();
+    q.Method = method;
+    q.Args = std::move(args);
+    FQueue.push_back(std::move(q));
+}
+
+movie::TTabSettings TAvm1Bridge::TabSettings(movie::TDisplayObject& object) {
+    movie::TTabSettings out;
+    avm1::TObject* self = Adapter(object)->Object();
+    if (!self) return out;
+    avm1::TValue enabled = FVm->GetMember(self, "tabEnabled");
+    if (!enabled.IsUndefined()) out.Enabled = FVm->ToBoolean(enabled) ? 1 : 0;
+    avm1::TValue children = FVm->GetMember(self, "tabChildren");
+    if (!children.IsUndefined()) out.Children = FVm->ToBoolean(children);
+    avm1::TValue index = FVm->GetMember(self, "tabIndex");
+    if (!index.IsNullish()) {
+        double n = FVm->ToNumber(index);
+        if (!std::isnan(n)) {
+            out.HasIndex = true;
+            out.Index = n;
+        }
+    }
+    return out;
+}
+
+void TAvm1Bridge::FocusMoved(movie::TDisplayObject* from, movie::TDisplayObject* to) {
+    auto objectOf = [&](movie::TDisplayObject* o) {
+        avm1::TObject* so = o ? Adapter(*o)->Object() : nullptr;
+        return so ? avm1::TValue(so) : avm1::TValue::Null();
+    };
+    if (from) QueueMethodWith(*from, "onKillFocus", {objectOf(to)});
+    if (to) QueueMethodWith(*to, "onSetFocus", {objectOf(from)});
+    TQueued q;
+    q.TargetObject = FVm->GetMember(FVm->Global, "Selection").Object();
+    q.Method = "__checkFocus";
+    if (q.TargetObject) FQueue.push_back(std::move(q));
+}
+
+void TAvm1Bridge::FocusKeyEvent(movie::TDisplayObject& object, bool down) {
+    QueueMethodWith(object, down ? "onKeyDown" : "onKeyUp", {});
+}
+
 void NoteButtonClipActions(movie::TDisplayObject& object, const std::vector<swf::TClipActionRecord>& actions) {
     constexpr uint32_t kButtonEvents = swf::cePress | swf::ceRelease | swf::ceReleaseOutside | swf::ceRollOver |
                                        swf::ceRollOut | swf::ceDragOver | swf::ceDragOut;

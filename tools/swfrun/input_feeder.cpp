@@ -235,24 +235,26 @@ private:
                 if (c) player.KeyDown(0, c);
             }
         } else if (type == "TextControl") {
+            // An editing command for the focused text field. Right after the key down it came
+            // from, it repeats that key and is dropped.
             const TJson* c = e.Get("code");
             static const std::map<std::string, std::pair<uint32_t, uint32_t>> controls = {
                 {"Backspace", {8, 8}}, {"Delete", {46, 127}}, {"Enter", {13, 13}},
-                {"MoveLeft", {37, 0}}, {"MoveRight", {39, 0}},
+                {"MoveLeft", {37, 0}}, {"MoveRight", {39, 0}}, {"MoveLeftLine", {36, 0}}, {"MoveRightLine", {35, 0}},
             };
-            if (c && c->Kind == TJson::jkString) {
+            if (c && c->Kind == TJson::jkString && stage) {
                 auto it = controls.find(c->String);
-                if (it != controls.end()) {
-                    player.KeyDown(it->second.first, it->second.second);
-                    player.KeyUp(it->second.first, it->second.second);
-                }
+                if (it != controls.end() && it->second.first != FLastKeyDown)
+                    stage->TextControl(it->second.first, it->second.second);
             }
         }
+        FLastKeyDown = type == "KeyDown" ? code : 0;
         // FocusGained, FocusLost and SetClipboardText have no counterpart here yet.
     }
 
     TJson FEvents;
     int FViewWidth, FViewHeight;
+    uint32_t FLastKeyDown = 0;
     size_t FNext = 0;
 };
 

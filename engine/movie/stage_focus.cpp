@@ -1,0 +1,198 @@
+// Keyboard focus and keys: what has the focus, how Tab moves it, and where a key goes (the
+// focused object, key-press buttons, the script host's listeners).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/movie/button_object.h"
+#include "engine/movie/movie_clip.h"
+#include "engine/movie/stage.h"
+
+namespace sonavel::movie {
+
+namespace {
+
+// Flash key codes to the codes of button key-press conditions; 0 for keys that have none of
+// their own (characters arrive as typed text).
+uint8_t ButtonSpecialKey(uint32_t keyCode) {
+    switch (keyCode) {
+    case 37: return 1;
+    case 39: return 2;
+    case 36: return 3;
+    case 35: return 4;
+    case 45: return 5;
+    case 46: return 6;
+    case 8: return 8;
+    case 13: return 13;
+    case 38: return 14;
+    case 40: return 15;
+    case 33: return 16;
+    case 34: return 17;
+    case 9: return 18;
+    case 27: return 19;
+    default: return 0;
+    }
+}
+
+bool Printable(uint32_t charCode) { return charCode >= 32 && charCode != 127; }
+
+void CollectButtons(TDisplayObject& object, std::vector<std::shared_ptr<TButtonObject>>& out) {
+    if (object.Kind() == TDisplayKind::dkButton)
+        out.push_back(std::static_pointer_cast<TButtonObject>(object.shared_from_this()));
+    if (TMovieClip* clip = object.AsMovieClip())
+        for (auto& [depth, child] : clip->Children()) CollectButtons(*child, out);
+}
+
+bool ShownOnStage(const TDisplayObject& o) {
+    for (const TDisplayObject* p = &o; p; p = p->Parent())
+        if (!p->Visible()) return false;
+    return true;
+}
+
+// Buttons and clips acting as buttons answer Enter and Space as a click when focused.
+bool ClicksOnKey(const TDisplayObject& o) {
+    if (o.Kind() == TDisplayKind::dkButton) return static_cast<const TButtonObject&>(o).Enabled();
+    return o.Kind() == TDisplayKind::dkMovieClip && o.HandlesMouse();
+}
+
+} // namespace
+
+void TStage::SetFocus(TDisplayObject* object) {
+    auto old = FFocus.lock();
+    if (old.get() == object) return;
+    FFocus.reset();
+    if (old && !old->Removed()) old->FocusChanged(false);
+    if (object && !object->Removed()) {
+        FFocus = object->shared_from_this();
+        object->FocusChanged(true);
+    }
+    TDisplayObject* now = FFocus.lock().get();
+    FKeysToFocus = now != nullptr;
+    FFocusByTab = false;
+    FScripts->FocusMoved(old && !old->Removed() ? old.get() : nullptr, now);
+}
+
+bool TStage::TabStopDefault(TDisplayObject& object) const {
+    switch (object.Kind()) {
+    case TDisplayKind::dkButton: return static_cast<TButtonObject&>(object).Enabled();
+    case TDisplayKind::dkMovieClip: return object.HandlesMouse();
+    default: return object.TabStop();
+    }
+}
+
+void TStage::CollectTabStops(TDisplayObject& object, std::vector<TTabStop>& out) {
+    if (!object.Visible() || object.Removed()) return;
+    TTabSettings settings = FScripts->TabSettings(object);
+    bool stop = settings.Enabled == 1 || (settings.Enabled == -1 && TabStopDefault(object));
+    if (stop) out.push_back({&object, settings.HasIndex, settings.Index});
+    if (TMovieClip* clip = object.AsMovieClip(); clip && settings.Children)
+        for (auto& [depth, child] : clip->Children()) CollectTabStops(*child, out);
+}
+
+std::vector<TDisplayObject*> TStage::TabOrder() {
+    std::vector<TTabStop> stops;
+    if (FStarted) CollectTabStops(*FRoot, stops);
+    std::vector<TDisplayObject*> order;
+    bool custom = std::any_of(stops.begin(), stops.end(), [](const TTabStop& s) { return s.HasIndex; });
+    if (custom) {
+        // Once any object has a tabIndex, only those with one take part, by index.
+        std::vector<TTabStop> indexed;
+        for (auto& s : stops)
+            if (s.HasIndex) indexed.push_back(s);
+        std::stable_sort(indexed.begin(), indexed.end(), [](const TTabStop& a, const TTabStop& b) { return a.Index < b.Index; });
+        for (auto& s : indexed) order.push_back(s.Object);
+        return order;
+    }
+    // Reading order: top to bottom, then left to right, by each stop's top-left corner on stage.
+    auto corner = [](TDisplayObject* o) {
+        TBounds b = o->ConcatenatedMatrix().Apply(o->LocalBounds());
+        if (!b.Valid()) {
+            TMatrix m = o->ConcatenatedMatrix();
+            return std::make_pair(m.Ty, m.Tx);
+        }
+        return std::make_pair(b.YMin, b.XMin);
+    };
+    for (auto& s : stops) order.push_back(s.Object);
+    std::stable_sort(order.begin(), order.end(), [&](TDisplayObject* a, TDisplayObject* b) { return corner(a) < corner(b); });
+    return order;
+}
+
+void TStage::MoveFocusByTab(bool backwards) {
+    std::vector<TDisplayObject*> stops = TabOrder();
+    if (stops.empty()) return;
+    auto it = std::find(stops.begin(), stops.end(), Focus());
+    size_t n = stops.size(), i;
+    if (it == stops.end()) i = backwards ? n - 1 : 0;
+    else i = (size_t(it - stops.begin()) + (backwards ? n - 1 : 1)) % n;
+    SetFocus(stops[i]);
+    FFocusByTab = true;
+}
+
+bool TStage::FireKeyPress(uint8_t code, bool onlyAsk) {
+    if (!code || !FStarted) return false;
+    std::vector<std::shared_ptr<TButtonObject>> buttons;
+    CollectButtons(*FRoot, buttons);
+    bool any = false;
+    for (auto& b : buttons) {
+        if (b->Removed() || !ShownOnStage(*b)) continue;
+        if (onlyAsk) {
+            if (b->HasKeyPress(code)) return true;
+            continue;
+        }
+        // One button answers a key: the first that has a condition for it.
+        if (b->KeyPress(code)) return true;
+    }
+    return any;
+}
+
+void TStage::KeyDown(uint32_t keyCode, uint32_t charCode) {
+    if (keyCode == 16) FShift = true;
+    if (keyCode && keyCode < FToggled.size()) FToggled[keyCode] = !FToggled[keyCode];
+    if (keyCode == 0) {
+        // Typed text: the focused field takes it, key-press buttons for the character fire.
+        if (auto focus = FFocus.lock(); focus && !focus->Removed()) focus->KeyInput(true, 0, charCode);
+        if (Printable(charCode) && charCode < 128) FireKeyPress(uint8_t(charCode), false);
+        FScripts->RunQueuedActions();
+        ReleaseRetired();
+        return;
+    }
+    auto focus = FFocus.lock();
+    if (focus && focus->Removed()) focus.reset();
+    if (focus) {
+        focus->KeyInput(true, keyCode, charCode);
+        if (focus->Kind() != TDisplayKind::dkEditText && FKeysToFocus) FScripts->FocusKeyEvent(*focus, true);
+    }
+    FScripts->KeyEvent(true, keyCode, charCode);
+    // Tab moves the focus once the key's handlers are queued, unless a button answers Tab itself.
+    if (keyCode == 9 && !FireKeyPress(ButtonSpecialKey(9), true)) MoveFocusByTab(FShift);
+    FireKeyPress(ButtonSpecialKey(keyCode), false);
+    if (Printable(charCode) && charCode < 128) FireKeyPress(uint8_t(charCode), false);
+    // Enter and Space click what Tab reached, until the mouse moves.
+    if (focus && FFocusByTab && (keyCode == 13 || keyCode == 32) && ClicksOnKey(*focus)) {
+        focus->MouseEvent(TMouseEventKind::mePress);
+        if (!focus->Removed()) focus->MouseEvent(TMouseEventKind::meRelease);
+    }
+    FScripts->RunQueuedActions();
+    ReleaseRetired();
+}
+
+void TStage::TextControl(uint32_t keyCode, uint32_t charCode) {
+    auto focus = FFocus.lock();
+    if (!focus || focus->Removed() || focus->Kind() != TDisplayKind::dkEditText) return;
+    focus->KeyInput(true, keyCode, charCode);
+    focus->KeyInput(false, keyCode, charCode);
+    FScripts->RunQueuedActions();
+    ReleaseRetired();
+}
+
+void TStage::KeyUp(uint32_t keyCode, uint32_t charCode) {
+    if (keyCode == 16) FShift = false;
+    if (auto focus = FFocus.lock(); focus && !focus->Removed()) {
+        focus->KeyInput(false, keyCode, charCode);
+        if (focus->Kind() != TDisplayKind::dkEditText && FKeysToFocus) FScripts->FocusKeyEvent(*focus, false);
+    }
+    FScripts->KeyEvent(false, keyCode, charCode);
+    FScripts->RunQueuedActions();
+    ReleaseRetired();
+}
+
+} // namespace sonavel::movie
