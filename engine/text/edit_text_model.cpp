@@ -314,25 +314,43 @@ bool TEditTextModel::HasLinks() const {
 
 bool TEditTextModel::Accepts(char32_t c) const {
     if (FRestrict.empty()) return true;
+    // Flash Player's reading of restrict: `\` escapes the next character (a lone one at the end
+    // is dropped); `^` switches between allowing and refusing; `x-y` is a range, just `x` when
+    // reversed; a `-` with no character before it (at the start, after `^` or after a range)
+    // starts from code 0; runs of `-` count as one and a trailing one is ignored.
     std::u32string r = Utf8ToUtf32(FRestrict);
-    bool allowed = false, any = false;
-    bool negate = false;
-    for (size_t i = 0; i < r.size(); ++i) {
-        if (r[i] == U'^') {
-            negate = !negate;
-            if (!any) allowed = true; // "^abc" alone allows everything else
-            continue;
-        }
-        char32_t lo = r[i];
-        if (lo == U'\\' && i + 1 < r.size()) lo = r[++i];
-        char32_t hi = lo;
-        if (i + 2 < r.size() && r[i + 1] == U'-') {
-            hi = r[i + 2];
-            if (hi == U'\\' && i + 3 < r.size()) hi = r[++i + 2];
-            i += 2;
-        }
+    bool allowed = false, any = false, negate = false, dash = false;
+    std::optional<char32_t> last;
+    auto apply = [&](char32_t lo, char32_t hi) {
         if (!negate) any = true;
         if (c >= lo && c <= hi) allowed = !negate;
+    };
+    for (size_t i = 0; i < r.size(); ++i) {
+        char32_t ch = r[i];
+        if (ch == U'^') {
+            negate = !negate;
+            if (!any) allowed = true; // "^abc" alone allows everything else
+            last.reset();
+            dash = false;
+            continue;
+        }
+        if (ch == U'-') {
+            dash = true;
+            continue;
+        }
+        if (ch == U'\\') {
+            if (i + 1 >= r.size()) break;
+            ch = r[++i];
+        }
+        if (dash) {
+            char32_t lo = last.value_or(0);
+            apply(lo, ch >= lo ? ch : lo);
+            last.reset();
+            dash = false;
+        } else {
+            apply(ch, ch);
+            last = ch;
+        }
     }
     return allowed;
 }
@@ -342,7 +360,12 @@ std::u32string TEditTextModel::Filtered(std::u32string_view text) const {
     for (char32_t c : NormaliseNewlines(text)) {
         if (c == U'\r' && !FMultiline) continue;
         if (c != U'\r' && (c < 0x20 && c != U'\t')) continue;
-        if (c != U'\r' && !Accepts(c)) continue;
+        if (c != U'\r' && !Accepts(c)) {
+            // A letter the restriction leaves out may come in as its other case (ASCII only).
+            char32_t other = c >= U'a' && c <= U'z' ? c - 32 : c >= U'A' && c <= U'Z' ? c + 32 : 0;
+            if (!other || !Accepts(other)) continue;
+            c = other;
+        }
         out.push_back(c);
     }
     if (FMaxChars && *FMaxChars > 0) {

@@ -205,13 +205,41 @@ TEST(EditTextModel, TypingEditingAndLimits) {
     EXPECT_EQ(m.Text(), "abc");
     m.SetMultiline(false);
     m.SetMaxChars(std::nullopt);
-    m.SetRestrict("^b");
+    m.SetRestrict("^bB");
     EXPECT_FALSE(m.TypeChar(U'\r'));
     EXPECT_FALSE(m.TypeChar(U'b'));
     EXPECT_TRUE(m.TypeChar(U'z'));
     m.SetEditable(false);
     EXPECT_FALSE(m.TypeChar(U'a'));
     EXPECT_FALSE(m.KeyDown(fkBackspace, false, false, &clip));
+}
+
+TEST(EditTextModel, RestrictReadsRangesEscapesAndCaseAsFlashPlayerDoes) {
+    struct TCase {
+        const char* Restrict;
+        const char32_t* Typed;
+        const char* Kept;
+    } cases[] = {
+        {"false", U"aAz", "aa"},          // a letter left out comes in as its other case
+        {"b-a", U"abB", "bb"},            // a reversed range is its first character
+        {"-b", U"ab c", "ab C"},          // a leading dash starts from code 0
+        {"a-b-A", U"aB0^", "ab0"},        // as does a dash right after a range
+        {"b-----", U"ab-", "b"},          // dashes run together; a trailing one is ignored
+        {"a\\", U"a\\", "a"},             // so is a trailing backslash
+        {"\\^-\\\\", U"^\\", "^"},         // escaped ends, reversed
+        {"a^b^c", U"abc", "ac"},
+        {"^\\^", U"a^", "a"},
+    };
+    TOneFont fonts;
+    TCharFormat f;
+    f.Size = 200;
+    for (const TCase& c : cases) {
+        TEditTextModel m(Field(2000, 400), 8, f, fonts);
+        m.SetEditable(true);
+        m.SetRestrict(c.Restrict);
+        for (const char32_t* p = c.Typed; *p; ++p) m.TypeChar(*p);
+        EXPECT_EQ(m.Text(), c.Kept) << c.Restrict;
+    }
 }
 
 TEST(EditTextModel, ScrollAutoSizeAndPassword) {
