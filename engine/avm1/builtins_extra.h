@@ -10,6 +10,8 @@ void InstallAsNative(TVm& vm); // ASnative, ASSetNative
 void InstallExternalInterface(TVm& vm, TObject* package); // flash.external
 void InstallFileReference(TVm& vm, TObject* package);     // flash.net
 void InstallSecurity(TVm& vm, TObject* system);          // System.security
+void InstallMenuAndPrint(TVm& vm);                       // ContextMenu, ContextMenuItem, PrintJob
+void InstallStageProperties(TVm& vm);                    // Stage.align, scaleMode, displayState
 
 
 } // namespace sonavel::avm1

@@ -174,8 +174,14 @@ NATIVE(AsSetPropFlags) {
     std::vector<std::string> names;
     const TValue& props = TVm::Arg(a, 1);
     bool all = props.IsNull();
-    if (props.IsString()) {
-        std::string s = props.String();
+    TObject* arr = props.Object();
+    if (arr && arr->Class() == TObjectClass::ocArray) {
+        double n = vm.ToNumber(vm.GetMember(arr, "length"));
+        for (int32_t i = 0; i < ClampToInt32(n, 0, 100000); ++i) names.push_back(vm.ToString(vm.GetMember(arr, std::to_string(i))));
+    } else if (!all) {
+        // Anything else names its properties as text: "a,b" (undefined names "undefined").
+        std::string s = vm.ToString(props);
+        if (vm.Unwinding() != TUnwind::uwNone) return TValue();
         size_t start = 0;
         while (start <= s.size()) {
             size_t comma = s.find(',', start);
@@ -183,11 +189,6 @@ NATIVE(AsSetPropFlags) {
             names.push_back(s.substr(start, comma - start));
             start = comma + 1;
         }
-    } else if (TObject* arr = props.Object()) {
-        double n = vm.ToNumber(vm.GetMember(arr, "length"));
-        for (int32_t i = 0; i < ClampToInt32(n, 0, 100000); ++i) names.push_back(vm.ToString(vm.GetMember(arr, std::to_string(i))));
-    } else if (!all) {
-        return TValue();
     }
     auto apply = [&](TProperty& p) { p.Flags = uint16_t(((p.Flags & ~clear) | set) & 0xffff); };
     if (all) obj->ForEachOwn(apply);

@@ -34,6 +34,8 @@ TObject* Package(TVm& vm, TObject* on, const char* name) {
 void InstallStubs(TVm& vm) {
     TObject* g = vm.Global;
     InstallAsNative(vm);
+    InstallMenuAndPrint(vm);
+    InstallStageProperties(vm);
     for (const char* c : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone", "NetConnection",
                           "NetStream", "PrintJob", "TextSnapshot", "Video", "XMLSocket"})
         ClassIfMissing(vm, g, c);

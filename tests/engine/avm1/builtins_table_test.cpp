@@ -223,3 +223,60 @@ TEST(Avm1Builtins, FileDialogsAnswerAsCancelled) {
     EXPECT_EQ(run(browse({S("x")}, true)), "false\n--\n"); // a filter must be an object
     EXPECT_EQ(run(browse({TPushUndefined{}}, false)), "false\n--\n");
 }
+
+TEST(Avm1Builtins, StageSettingsKeepFlashPlayersForms) {
+    // Stage[name] = value; trace(Stage[name])
+    auto set = [](const char* name, TPushValue value) {
+        TActionWriter w;
+        w.Push(S("Stage")).Op(A::acGetVariable).Push(S(name)).Push(value).Op(A::acSetMember);
+        w.Push(S("Stage")).Op(A::acGetVariable).Push(S(name)).Op(A::acGetMember).Op(A::acTrace);
+        return w;
+    };
+    RunTable({
+        {"align letters in LTRB order", set("align", S("TllLBbbtRrrlBr")), 8, "LTRB\n"},
+        {"align from other text", set("align", true), 8, "TR\n"},
+        {"align without letters", set("align", S("asdf")), 8, "\n"},
+        {"scale mode ignores case", set("scaleMode", S("EXACTFIT")), 8, "exactFit\n"},
+        {"unknown scale mode", set("scaleMode", S("stretch")), 8, "showAll\n"},
+        {"display state ignores case", set("displayState", S("FULLSCREEN")), 8, "fullScreen\n"},
+        {"unknown display state", set("displayState", S("A")), 8, "normal\n"},
+    });
+}
+
+TEST(Avm1Builtins, MenusAndPrintJobs) {
+    // m = new ContextMenu(); for (k in m.builtInItems) trace(k);
+    TActionWriter items;
+    items.Push({S("m"), 0.0, S("ContextMenu")}).Op(A::acNewObject).Op(A::acSetVariable);
+    items.Push(S("m")).Op(A::acGetVariable).Push(S("builtInItems")).Op(A::acGetMember).Op(A::acEnumerate2);
+    items.Label("next").StoreRegister(0).Push(TPushNull{}).Op(A::acEquals2).If("done");
+    items.Push(sonavel::swfwriter::TPushRegister{0}).Op(A::acTrace).Jump("next").Label("done");
+    // j = new PrintJob(); j.pageWidth = 5; trace(j.pageWidth); trace(j.start());
+    TActionWriter job;
+    job.Push({S("j"), 0.0, S("PrintJob")}).Op(A::acNewObject).Op(A::acSetVariable);
+    job.Push(S("j")).Op(A::acGetVariable).Push({S("pageWidth"), 5.0}).Op(A::acSetMember);
+    job.Push(S("j")).Op(A::acGetVariable).Push(S("pageWidth")).Op(A::acGetMember).Op(A::acTrace);
+    job.Push(0.0).Push(S("j")).Op(A::acGetVariable).Push(S("start")).Op(A::acCallMethod).Op(A::acTrace);
+    RunTable({
+        {"built-in menu items", items, 8, "save\nzoom\nquality\nplay\nloop\nrewind\nforward_back\nprint\n"},
+        {"a print job never starts and its sizes stay 0", job, 7, "0\nfalse\n"},
+    });
+}
+
+TEST(Avm1Builtins, AsSetPropFlagsNamesAsText) {
+    // o = {a: 1, undefined: 2}; ASSetPropFlags(o, NAMES, 1, 0); for (k in o) trace(k);
+    auto hide = [](TPushValue names) {
+        TActionWriter w;
+        w.Push({S("o"), S("a"), 1.0, S("undefined"), 2.0, 2.0}).Op(A::acInitObject).Op(A::acSetVariable);
+        w.Push({0.0, 1.0, names}).Push(S("o")).Op(A::acGetVariable).Push({4.0, S("ASSetPropFlags")});
+        w.Op(A::acCallFunction).Op(A::acPop);
+        w.Push(S("o")).Op(A::acGetVariable).Op(A::acEnumerate2);
+        w.Label("next").StoreRegister(0).Push(TPushNull{}).Op(A::acEquals2).If("done");
+        w.Push(sonavel::swfwriter::TPushRegister{0}).Op(A::acTrace).Jump("next").Label("done");
+        return w;
+    };
+    RunTable({
+        {"undefined names the property undefined", hide(TPushUndefined{}), 8, "a\n"},
+        {"null names every property", hide(TPushNull{}), 8, ""},
+        {"a list in a string", hide(S("a,undefined")), 8, ""},
+    });
+}
