@@ -1,5 +1,6 @@
 // MovieClip and Button prototypes over the host's IClip handles.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/avm1/builtins.h"
@@ -127,8 +128,17 @@ NATIVE(McGetInstanceAtDepth) {
 NATIVE(McGetBounds) {
     IClip* c = Self(self);
     if (!c) return TValue();
-    IClip* space = a.empty() ? c : ClipArg(vm, self, a[0]);
-    if (!a.empty() && !space) return TValue();
+    // Any value names the target space as a path from this clip ("undefined" too); an empty
+    // path names nothing.
+    IClip* space = c;
+    if (!a.empty()) {
+        space = TVm::AsClip(a[0]);
+        if (!space) {
+            std::string path = vm.ToString(a[0]);
+            space = path.empty() ? nullptr : TVm::AsClip(vm.ResolveTarget(self, path));
+        }
+        if (!space) return TValue();
+    }
     TClipBounds b = c->Bounds(space);
     TObject* o = vm.NewObject();
     vm.SetMember(o, "xMin", b.XMin);
@@ -198,22 +208,132 @@ NATIVE(McClear) {
     if (IClip* c = Self(self)) c->Clear();
     return TValue();
 }
+// An alpha of 0..100 as a byte, as Flash Player cuts it.
+uint8_t AlphaByte(double alpha) {
+    if (std::isnan(alpha)) alpha = 100;
+    return uint8_t(std::clamp(alpha, 0.0, 100.0) * 255 / 100);
+}
+
+TRgba RgbColor(uint32_t rgb, uint8_t alpha) {
+    return TRgba{uint8_t(rgb >> 16 & 0xff), uint8_t(rgb >> 8 & 0xff), uint8_t(rgb & 0xff), alpha};
+}
+
+// A gradient's matrix object: a..ty (pixels), or matrixType "box" with x, y, w, h and r.
+TMatrix GradientMatrix(TVm& vm, TObject* m) {
+    auto num = [&](const char* name) { return vm.ToNumber(vm.GetMember(m, name)); };
+    if (vm.ToString(vm.GetMember(m, "matrixType")) == "box") {
+        double x = num("x"), y = num("y"), w = num("w"), h = num("h"), r = num("r");
+        // The gradient square is 1638.4 pixels a side, centred on the origin.
+        double sx = w / 1638.4, sy = h / 1638.4;
+        return TMatrix{sx * std::cos(r), sx * std::sin(r), -sy * std::sin(r), sy * std::cos(r), (x + w / 2) * 20,
+                       (y + h / 2) * 20};
+    }
+    return TMatrix{num("a"), num("b"), num("c"), num("d"), num("tx") * 20, num("ty") * 20};
+}
+
+// beginGradientFill and lineGradientStyle: (type, colors, alphas, ratios, matrix[, spread,
+// interpolation, focalPointRatio]). False when the arguments make no gradient.
+bool GradientArgs(TVm& vm, std::vector<TValue>& a, swf::TFillStyle& out) {
+    if (a.size() < 5 || a.size() > 8) return false;
+    std::string type = vm.ToString(a[0]);
+    TObject* colors = a[1].Object();
+    TObject* alphas = a[2].Object();
+    TObject* ratios = a[3].Object();
+    TObject* matrix = a[4].Object();
+    if ((type != "linear" && type != "radial") || !colors || !alphas || !ratios || !matrix) return false;
+    uint32_t n = LengthOf(vm, colors);
+    if (n == 0 || LengthOf(vm, alphas) != n || LengthOf(vm, ratios) != n) return false;
+    n = std::min<uint32_t>(n, 15); // the most a gradient record holds
+    out = {};
+    out.Kind = type == "linear" ? swf::TFillKind::fkLinearGradient : swf::TFillKind::fkRadialGradient;
+    out.Matrix = GradientMatrix(vm, matrix);
+    for (uint32_t i = 0; i < n; ++i) {
+        swf::TGradientStop stop;
+        // A ratio outside 0..255 (after dropping its fraction) spoils the whole gradient.
+        int32_t ratio = ToInt32(vm.ToNumber(ElementOf(vm, ratios, i)));
+        if (ratio < 0 || ratio > 255) return false;
+        stop.Ratio = uint8_t(ratio);
+        stop.Color = RgbColor(ToUint32(vm.ToNumber(ElementOf(vm, colors, i))), AlphaByte(vm.ToNumber(ElementOf(vm, alphas, i))));
+        out.Gradient.Stops.push_back(stop);
+    }
+    if (a.size() > 5) {
+        std::string spread = vm.ToString(a[5]);
+        if (spread == "reflect") out.Gradient.Spread = swf::TSpreadMode::smReflect;
+        else if (spread == "repeat") out.Gradient.Spread = swf::TSpreadMode::smRepeat;
+    }
+    if (a.size() > 6 && vm.ToString(a[6]) == "linearRGB") out.Gradient.Interpolation = swf::TInterpolation::inLinearRgb;
+    if (a.size() > 7 && out.Kind == swf::TFillKind::fkRadialGradient) {
+        double focal = vm.ToNumber(a[7]);
+        if (!std::isnan(focal) && focal != 0) {
+            out.Kind = swf::TFillKind::fkFocalGradient;
+            // Kept as the file keeps it: 8.8 fixed point.
+            out.Gradient.FocalPoint = std::trunc(std::clamp(focal, -1.0, 1.0) * 256) / 256;
+        }
+    }
+    return true;
+}
+
+// lineStyle(thickness, rgb, alpha, pixelHinting, noScale, capsStyle, jointStyle, miterLimit)
 NATIVE(McLineStyle) {
     IClip* c = Self(self);
     if (!c) return TValue();
     if (a.empty() || a[0].IsUndefined()) {
-        c->LineStyle(0, 0, 0, false);
+        c->LineStyle(nullptr);
         return TValue();
     }
-    double alpha = a.size() > 2 ? vm.ToNumber(a[2]) : 100;
-    c->LineStyle(vm.ToNumber(a[0]), ToUint32(vm.ToNumber(TVm::Arg(a, 1))), std::isnan(alpha) ? 100 : alpha, true);
+    swf::TLineStyle style;
+    double width = vm.ToNumber(a[0]);
+    style.Width = uint16_t(std::round((std::isnan(width) ? 0 : std::clamp(width, 0.0, 255.0)) * 20));
+    style.Color = RgbColor(ToUint32(vm.ToNumber(TVm::Arg(a, 1))), a.size() > 2 ? AlphaByte(vm.ToNumber(a[2])) : 255);
+    style.PixelHinting = vm.ToBoolean(TVm::Arg(a, 3));
+    if (a.size() > 4) {
+        std::string scale = vm.ToString(a[4]);
+        if (scale == "none") style.NoHScale = style.NoVScale = true;
+        else if (scale == "vertical") style.NoVScale = true;
+        else if (scale == "horizontal") style.NoHScale = true;
+    }
+    if (a.size() > 5) {
+        std::string caps = vm.ToString(a[5]);
+        if (caps == "none") style.StartCap = style.EndCap = swf::TCapStyle::csNone;
+        else if (caps == "square") style.StartCap = style.EndCap = swf::TCapStyle::csSquare;
+    }
+    if (a.size() > 6) {
+        std::string join = vm.ToString(a[6]);
+        if (join == "miter") style.Join = swf::TJoinStyle::jsMiter;
+        else if (join == "bevel") style.Join = swf::TJoinStyle::jsBevel;
+    }
+    if (a.size() > 7) {
+        double limit = vm.ToNumber(a[7]);
+        style.MiterLimit = std::isnan(limit) ? 3 : std::clamp(limit, 1.0, 255.0);
+    }
+    c->LineStyle(&style);
+    return TValue();
+}
+NATIVE(McLineGradientStyle) {
+    IClip* c = Self(self);
+    swf::TFillStyle fill;
+    if (c && GradientArgs(vm, a, fill)) c->LineFill(fill);
     return TValue();
 }
 NATIVE(McBeginFill) {
     IClip* c = Self(self);
-    if (!c || a.empty()) return TValue();
-    double alpha = a.size() > 1 ? vm.ToNumber(a[1]) : 100;
-    c->BeginFill(ToUint32(vm.ToNumber(a[0])), std::isnan(alpha) ? 100 : alpha);
+    if (!c) return TValue();
+    if (a.empty() || a[0].IsUndefined()) {
+        c->BeginFill(nullptr);
+        return TValue();
+    }
+    swf::TFillStyle fill;
+    fill.Color = RgbColor(ToUint32(vm.ToNumber(a[0])), a.size() > 1 ? AlphaByte(vm.ToNumber(a[1])) : 255);
+    c->BeginFill(&fill);
+    return TValue();
+}
+NATIVE(McBeginGradientFill) {
+    IClip* c = Self(self);
+    if (!c) return TValue();
+    // No type ends the fill; arguments that make no gradient change nothing.
+    swf::TFillStyle fill;
+    if (a.empty() || a[0].IsUndefined()) c->BeginFill(nullptr);
+    else if (GradientArgs(vm, a, fill)) c->BeginFill(&fill);
     return TValue();
 }
 NATIVE(McEndFill) {
@@ -326,6 +446,8 @@ void InstallMovieClip(TVm& vm) {
         {"clear", McClear},
         {"lineStyle", McLineStyle},
         {"beginFill", McBeginFill},
+        {"beginGradientFill", McBeginGradientFill},
+        {"lineGradientStyle", McLineGradientStyle},
         {"endFill", McEndFill},
         {"moveTo", McMoveTo},
         {"lineTo", McLineTo},

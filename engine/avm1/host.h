@@ -13,6 +13,7 @@
 
 #include "engine/avm1/value.h"
 #include "engine/swf/filter_list.h"
+#include "engine/swf/shape.h"
 
 namespace sonavel::avm1 {
 
@@ -115,10 +116,16 @@ public:
     virtual void StopDrag() {}
     virtual void SetMask(IClip* /*mask*/) {}
 
-    // Drawing API (pixels; colours 0xRRGGBB, alpha 0..100).
+    // Drawing API. Styles come as the file's shape styles (twips, colours with alpha); points in
+    // pixels. A null style ends the fill or the lines.
     virtual void Clear() {}
-    virtual void LineStyle(double /*width*/, uint32_t /*rgb*/, double /*alpha*/, bool /*set*/) {}
-    virtual void BeginFill(uint32_t /*rgb*/, double /*alpha*/) {}
+    virtual void LineStyle(const swf::TLineStyle* /*style*/) {}
+    // lineGradientStyle: the fill of the lines in force.
+    virtual void LineFill(const swf::TFillStyle& /*fill*/) {}
+    virtual void BeginFill(const swf::TFillStyle* /*fill*/) {}
+    // beginBitmapFill: `pixels` through `m6` (a b c d tx ty, pixels).
+    virtual void BeginBitmapFill(std::shared_ptr<IBitmapPixels> /*pixels*/, const double* /*m6*/, bool /*repeat*/,
+                                 bool /*smooth*/) {}
     virtual void EndFill() {}
     virtual void MoveTo(double, double) {}
     virtual void LineTo(double, double) {}

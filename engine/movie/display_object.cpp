@@ -1,5 +1,7 @@
 #include "engine/movie/display_object.h"
 
+#include <cmath>
+
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
 #include "engine/render/render_context.h"
@@ -75,6 +77,23 @@ TMatrix TDisplayObject::ConcatenatedMatrix() const {
     TMatrix m = FMatrix;
     for (const TDisplayObject* p = FParent; p; p = p->FParent) m = p->FMatrix * m;
     return m;
+}
+
+TMatrix FixedPointMatrix(const TMatrix& m) {
+    auto fixed = [](double v) { return std::isfinite(v) ? std::round(v * 65536) / 65536 : 0.0; };
+    auto twips = [](double v) { return std::isfinite(v) ? std::round(v) : 0.0; };
+    return TMatrix{fixed(m.A), fixed(m.B), fixed(m.C), fixed(m.D), twips(m.Tx), twips(m.Ty)};
+}
+
+TMatrix TDisplayObject::FixedConcatenatedMatrix() const {
+    return FixedPointMatrix(FParent ? FParent->FixedConcatenatedMatrix() * FMatrix : FMatrix);
+}
+
+TBounds TDisplayObject::BoundsUnder(const TMatrix& m) const { return RoundedBounds(m.Apply(LocalBounds())); }
+
+TBounds RoundedBounds(const TBounds& b) {
+    if (!b.Valid()) return b;
+    return TBounds{std::round(b.XMin), std::round(b.YMin), std::round(b.XMax), std::round(b.YMax)};
 }
 
 TColorTransform TDisplayObject::ConcatenatedColorTransform() const {

@@ -32,6 +32,12 @@ enum class TDisplayKind : uint8_t { dkShape, dkMorphShape, dkBitmap, dkMovieClip
 // Mouse events the stage sends to the object under the pointer (buttons, clips with handlers).
 enum class TMouseEventKind : uint8_t { meRollOver, meRollOut, mePress, meRelease, meReleaseOutside, meDragOver, meDragOut };
 
+// A matrix as Flash Player keeps it: scale and skew in 16.16 fixed point, translation in
+// whole twips.
+TMatrix FixedPointMatrix(const TMatrix& m);
+// Bounds rounded to whole twips.
+TBounds RoundedBounds(const TBounds& b);
+
 class TDisplayObject : public std::enable_shared_from_this<TDisplayObject> {
 public:
     TDisplayObject(TStage& stage, std::shared_ptr<const TCharacter> character);
@@ -104,7 +110,12 @@ public:
     // What drawing the object may cover, for layers (a text field's border reaches one pixel
     // past its box).
     virtual TBounds RenderBounds() const { return LocalBounds(); }
-    // Bounds in the parent's coordinates.
+    // The bounds under `m` (local twips to some other space) as a clip gathers its own: a
+    // shape's box transformed; a clip's drawing and each child under `m` and the child's
+    // matrix, so that rotations nested inside a clip do not widen it.
+    // Flash Player keeps these in whole twips.
+    virtual TBounds BoundsUnder(const TMatrix& m) const;
+    // Bounds in the parent's coordinates: the local box transformed.
     TBounds BoundsInParent() const { return FMatrix.Apply(LocalBounds()); }
     // Whether `point` (parent coordinates, twips) hits the object: its shape when `shapeFlag`,
     // else its bounds. Invisible objects still answer (callers decide).
@@ -114,6 +125,8 @@ public:
 
     // The full matrix from local twips to stage twips.
     TMatrix ConcatenatedMatrix() const;
+    // The same as Flash Player keeps it for scripts' geometry: each step in fixed point.
+    TMatrix FixedConcatenatedMatrix() const;
     TColorTransform ConcatenatedColorTransform() const;
 
     // Timeline hooks. Called once per frame on every object of the display list, parents first.

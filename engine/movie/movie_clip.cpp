@@ -370,6 +370,7 @@ void TMovieClip::Rewind() {
     std::vector<int32_t> depths;
     for (const auto& [depth, child] : FChildren) depths.push_back(depth);
     for (int32_t d : depths) RemoveChild(d);
+    FDrawing.reset();
     FCurrentFrame = 1;
     FPlaying = false;
     EnterFrame(false);
@@ -380,6 +381,7 @@ void TMovieClip::ReplaceContent(std::shared_ptr<const TMovieDefinition> movie) {
     for (const auto& [depth, child] : FChildren) depths.push_back(depth);
     for (int32_t d : depths) RemoveChild(d);
     Stage().Sounds().ClipRemoved(*this);
+    FDrawing.reset();
     FTimeline = movie && movie->Root ? std::shared_ptr<const TTimeline>(movie->Root) : EmptyTimeline();
     if (FTimeline->Frames.empty()) FTimeline = EmptyTimeline();
     FLoadedMovie = std::move(movie);
@@ -447,7 +449,13 @@ void TMovieClip::RunFrame() {
 
 // ---- drawing and hit testing
 
+TDrawing& TMovieClip::Drawing() {
+    if (!FDrawing) FDrawing = std::make_unique<TDrawing>();
+    return *FDrawing;
+}
+
 void TMovieClip::RenderSelf(render::TRenderContext& ctx) {
+    if (FDrawing && !FDrawing->Empty()) ctx.DrawShape(FDrawing->Shape());
     std::vector<int32_t> masks; // clip depths of the open masks, innermost last
     for (const auto& [depth, child] : FChildren) {
         while (!masks.empty() && depth > masks.back()) {
@@ -471,11 +479,7 @@ void TMovieClip::RenderSelf(render::TRenderContext& ctx) {
     }
 }
 
-TBounds TMovieClip::LocalBounds() const {
-    TBounds b;
-    for (const auto& [depth, child] : FChildren) b.Include(child->BoundsInParent());
-    return b;
-}
+TBounds TMovieClip::LocalBounds() const { return BoundsUnder(TMatrix{}); }
 
 // Whether `local` lies inside the clip-depth masks covering each child: a point the mask hides
 // reaches nothing beneath it. Returns, per child in depth order, false where a mask hides it.
@@ -501,8 +505,16 @@ std::vector<bool> TMovieClip::MaskedAt(TPoint local) const {
     return open;
 }
 
+TBounds TMovieClip::BoundsUnder(const TMatrix& m) const {
+    TBounds b;
+    if (FDrawing) b.Include(RoundedBounds(m.Apply(FDrawing->Bounds())));
+    for (const auto& [depth, child] : FChildren) b.Include(child->BoundsUnder(m * child->Matrix()));
+    return b;
+}
+
 bool TMovieClip::HitTestLocal(TPoint local, bool shapeFlag) const {
     if (!shapeFlag) return TDisplayObject::HitTestLocal(local, false);
+    if (FDrawing && FDrawing->Contains(local)) return true;
     std::vector<bool> open = MaskedAt(local);
     size_t i = 0;
     for (const auto& [depth, child] : FChildren) {

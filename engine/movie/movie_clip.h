@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/movie/display_list.h"
+#include "engine/movie/drawing.h"
 #include "engine/movie/display_object.h"
 #include "engine/movie/movie_definition.h"
 #include "engine/movie/timeline.h"
@@ -79,7 +80,14 @@ public:
     void SetDeferFirstFrame(bool defer) { FDeferFirstFrame = defer; }
     void OnRemoved() override;
 
+    // What the clip's drawing methods drew, beneath its children; made on first use.
+    TDrawing& Drawing();
+    const TDrawing* DrawingIfAny() const { return FDrawing.get(); }
+    void SetDrawing(const TDrawing& drawing) { FDrawing = std::make_unique<TDrawing>(drawing); }
+
+    // Gathered child by child through the nested matrices (see BoundsUnder).
     TBounds LocalBounds() const override;
+    TBounds BoundsUnder(const TMatrix& m) const override;
     bool HitTestLocal(TPoint local, bool shapeFlag) const override;
     TDisplayObject* MouseTarget(TPoint pointInParent) override;
 
@@ -108,6 +116,7 @@ private:
     std::shared_ptr<const TTimeline> FTimeline;
     std::shared_ptr<const TMovieDefinition> FLoadedMovie;
     TDisplayList FChildren;
+    std::unique_ptr<TDrawing> FDrawing;
     uint16_t FCurrentFrame = 0; // 0 until the first frame has been entered
     bool FPlaying = true;
     bool FHandlesMouse = false;

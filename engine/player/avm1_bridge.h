@@ -82,6 +82,15 @@ public:
     void LocalToGlobal(double& x, double& y) override;
     void GlobalToLocal(double& x, double& y) override;
     void StartDrag(bool lockCenter, const avm1::TClipBounds* constraint) override;
+    // Drawing API (avm1_bridge_clip.cpp).
+    void Clear() override;
+    void LineStyle(const swf::TLineStyle* style) override;
+    void LineFill(const swf::TFillStyle& fill) override;
+    void BeginFill(const swf::TFillStyle* fill) override;
+    void EndFill() override;
+    void MoveTo(double x, double y) override;
+    void LineTo(double x, double y) override;
+    void CurveTo(double cx, double cy, double x, double y) override;
     void StopDrag() override;
     void GetColorTransform(double* mult4, double* add4) override;
     void SetColorTransform(const double* mult4, const double* add4) override;
@@ -118,6 +127,8 @@ public:
 
     avm1::TVm& Vm() { return *FVm; }
     movie::TStage& Stage() { return FStage; }
+    // Empty bounds reported in another clip's space come out a twip wider (see getBounds).
+    bool WideEmptyBounds = false;
     // The adapter of a display object, made on first use (with its script object).
     TClipAdapter* Adapter(movie::TDisplayObject& object);
     // The folder relative addresses resolve against (the movie's own folder).

@@ -436,22 +436,35 @@ avm1::TClipBounds TClipAdapter::Bounds(IClip* space) {
     movie::TDisplayObject* o = Get();
     avm1::TClipBounds out;
     if (!o) return out;
-    TBounds local = o->LocalBounds();
     auto* sa = static_cast<TClipAdapter*>(space);
     movie::TDisplayObject* so = sa ? sa->Get() : o;
-    if (!local.Valid()) {
-        // Empty bounds are the largest twips value; carried into another space it comes out
-        // one twip larger, as Flash Player rounds it there.
-        out.XMin = out.YMin = out.XMax = out.YMax = so == o ? 6710886.35 : 6710886.4;
+    // Asked from a movie of SWF 8 or later, Flash Player widens empty bounds carried into
+    // another space by a twip from then on, for every movie it plays.
+    if (FBridge.Vm().RunVersion() >= 8) FBridge.WideEmptyBounds = true;
+    // The clip's own bounds, their corners carried to the stage (whole twips) and from there
+    // into the other space, through matrices kept as Flash Player keeps them.
+    TBounds b = o->LocalBounds();
+    if (so && so != o && b.Valid()) {
+        TMatrix toStage = o->FixedConcatenatedMatrix();
+        TMatrix fromStage = movie::FixedPointMatrix(so->FixedConcatenatedMatrix().Inverted());
+        TBounds out;
+        for (TPoint corner : {TPoint{b.XMin, b.YMin}, TPoint{b.XMax, b.YMin}, TPoint{b.XMin, b.YMax}, TPoint{b.XMax, b.YMax}}) {
+            TPoint g = toStage.Apply(corner);
+            TPoint t = fromStage.Apply(TPoint{std::round(g.X), std::round(g.Y)});
+            out.Include(t.X, t.Y);
+        }
+        b = out;
+    }
+    if (!b.Valid()) {
+        // Empty bounds are the largest twips value.
+        out.XMin = out.YMin = out.XMax = out.YMax = so != o && FBridge.WideEmptyBounds ? 6710886.4 : 6710886.35;
         return out;
     }
-    TMatrix toSpace = TMatrix{};
-    if (so != o) toSpace = (so ? so->ConcatenatedMatrix().Inverted() : TMatrix{}) * o->ConcatenatedMatrix();
-    TBounds b = toSpace.Apply(local);
-    out.XMin = b.XMin / kTwips;
-    out.YMin = b.YMin / kTwips;
-    out.XMax = b.XMax / kTwips;
-    out.YMax = b.YMax / kTwips;
+    // Bounds are whole twips.
+    out.XMin = std::round(b.XMin) / kTwips;
+    out.YMin = std::round(b.YMin) / kTwips;
+    out.XMax = std::round(b.XMax) / kTwips;
+    out.YMax = std::round(b.YMax) / kTwips;
     return out;
 }
 
@@ -488,6 +501,42 @@ void TClipAdapter::GlobalToLocal(double& x, double& y) {
     TPoint p = o->ConcatenatedMatrix().Inverted().Apply(TPoint{x * kTwips, y * kTwips});
     x = p.X / kTwips;
     y = p.Y / kTwips;
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+// A drawing coordinate in whole twips, as Flash Player keeps them.
+double DrawTwips(double pixels) {
+    if (std::isnan(pixels)) return 0;
+    return std::round(std::clamp(pixels, -107374182.4, 107374182.35) * kTwips);
+}
+TPoint DrawPoint(double x, double y) { return {DrawTwips(x), DrawTwips(y)}; }
+} // namespace
+
+void TClipAdapter::Clear() {
+    if (auto* c = Clip()) c->Drawing().Clear();
+}
+void TClipAdapter::LineStyle(const swf::TLineStyle* style) {
+    if (auto* c = Clip()) c->Drawing().SetLineStyle(style ? std::optional(*style) : std::nullopt);
+}
+void TClipAdapter::LineFill(const swf::TFillStyle& fill) {
+    if (auto* c = Clip()) c->Drawing().SetLineFill(fill);
+}
+void TClipAdapter::BeginFill(const swf::TFillStyle* fill) {
+    if (auto* c = Clip()) c->Drawing().BeginFill(fill ? std::optional(*fill) : std::nullopt);
+}
+void TClipAdapter::EndFill() {
+    if (auto* c = Clip()) c->Drawing().EndFill();
+}
+void TClipAdapter::MoveTo(double x, double y) {
+    if (auto* c = Clip()) c->Drawing().MoveTo(DrawPoint(x, y));
+}
+void TClipAdapter::LineTo(double x, double y) {
+    if (auto* c = Clip()) c->Drawing().LineTo(DrawPoint(x, y));
+}
+void TClipAdapter::CurveTo(double cx, double cy, double x, double y) {
+    if (auto* c = Clip()) c->Drawing().CurveTo(DrawPoint(cx, cy), DrawPoint(x, y));
 }
 
 void TClipAdapter::StartDrag(bool lockCenter, const avm1::TClipBounds* constraint) {
