@@ -340,15 +340,19 @@ NATIVE(BmdGetColorBoundsRect) {
     if (!b || a.size() < 2) return -1.0;
     uint32_t mask = ToUint32(vm.ToNumber(a[0])), color = ToUint32(vm.ToNumber(a[1]));
     bool find = a.size() > 2 ? vm.ToBoolean(a[2]) : true;
-    int x0 = b->W, y0 = b->H, x1 = -1, y1 = -1;
+    int x0 = b->W, y0 = b->H, x1 = 0, y1 = 0;
     for (int y = 0; y < b->H; ++y)
         for (int x = 0; x < b->W; ++x) {
-            // Flash Player compares the stored (premultiplied) pixel.
-            bool eq = (b->At(x, y) & mask) == (color & mask);
+            // Flash Player compares the stored (premultiplied) pixel; in an opaque bitmap with
+            // the colour as given, unmasked.
+            uint32_t p = b->At(x, y) & mask;
+            bool eq = b->Transparent ? p == (color & mask) : p == color;
             if (eq != find) continue;
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
-    if (x1 < 0) return NewRect(vm, 0, 0, 0, 0);
+    // Flash Player's far corner starts at the origin, and a corner still there counts as
+    // nothing found: a match in the first pixel alone gives an empty rectangle.
+    if (x1 == 0 && y1 == 0) return NewRect(vm, 0, 0, 0, 0);
     return NewRect(vm, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
@@ -598,9 +602,12 @@ NATIVE(BmdNoise) {
             if (channels & 2) g = uint32_t(next());
             if (channels & 4) bl = uint32_t(next());
         }
-        if (channels & 8) al = uint32_t(next());
-        if (!b->Transparent) al = 255;
-        px = Premultiply(al << 24 | r << 16 | g << 8 | bl);
+        // An opaque bitmap draws no alpha from the sequence.
+        if ((channels & 8) && b->Transparent) al = uint32_t(next());
+        // Noise scales its channels by alpha with a shift ((c * a + 128) >> 8), not the exact
+        // division the other operations use.
+        auto scaled = [&](uint32_t c) { return al == 255 ? c : (c * al + 128) >> 8; };
+        px = al << 24 | scaled(r) << 16 | scaled(g) << 8 | scaled(bl);
     }
     return 0.0;
 }

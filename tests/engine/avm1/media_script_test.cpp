@@ -41,6 +41,11 @@ struct TScript {
         W.Push(var).Op(A::acGetVariable).Push(method).Op(A::acCallMethod).Op(A::acTrace);
         return *this;
     }
+    TScript& Do(const std::string& var, const std::string& method, const std::vector<TPushValue>& args = {}) {
+        PushArgs(args);
+        W.Push(var).Op(A::acGetVariable).Push(method).Op(A::acCallMethod).Op(A::acPop);
+        return *this;
+    }
     TScript& Set(const std::string& var, const std::string& name, TPushValue v) {
         W.Push(var).Op(A::acGetVariable).Push(name).Push(v).Op(A::acSetMember);
         return *this;
@@ -112,4 +117,32 @@ TEST(Avm1Filters, ConvolutionGivenAColourShowsItOpaque) {
     s.W.Push("a").Op(A::acGetVariable).Push("alpha").Op(A::acGetMember).Op(A::acTrace);
     s.W.Push("b").Op(A::acGetVariable).Push("alpha").Op(A::acGetMember).Op(A::acTrace);
     EXPECT_EQ(Traces(s), (std::vector<std::string>{"1", "0"}));
+}
+
+TEST(Avm1BitmapData, ColourBoundsAndNoiseAsFlashPlayerGivesThem) {
+    const double white = 4294967295.0, green = 4278255360.0;
+    TScript s;
+    // One pixel unlike the rest in the first corner: Flash Player's far corner never leaves the
+    // origin, so it answers an empty rectangle; one further in is found.
+    s.New("b", "display", "BitmapData", {3.0, 3.0, true, white});
+    s.Do("b", "setPixel32", {0.0, 0.0, green});
+    s.Call("b", "getColorBoundsRect", {white, white, false});
+    s.Do("b", "setPixel32", {0.0, 0.0, white});
+    s.Do("b", "setPixel32", {1.0, 1.0, green});
+    s.Call("b", "getColorBoundsRect", {white, white, false});
+    // An opaque bitmap compares with the colour as given: a mask of 0 matches no colour but 0.
+    s.New("o", "display", "BitmapData", {3.0, 3.0, false, 2864434397.0});
+    s.Call("o", "getColorBoundsRect", {0.0, 16711680.0, true});
+    s.Call("o", "getColorBoundsRect", {255.0, 221.0, true});
+    // Noise asking for alpha on an opaque bitmap draws the same numbers as without it.
+    s.New("n1", "display", "BitmapData", {2.0, 1.0, false, 0.0}).New("n2", "display", "BitmapData", {2.0, 1.0, false, 0.0});
+    s.Do("n1", "noise", {128.0, 0.0, 255.0, 15.0, true});
+    s.Do("n2", "noise", {128.0, 0.0, 255.0, 7.0, true});
+    s.Call("n1", "getPixel32", {1.0, 0.0}).Call("n2", "getPixel32", {1.0, 0.0});
+    // On a transparent one, noise scales by alpha with a shift: 214 at alpha 247 reads back 213.
+    s.New("t", "display", "BitmapData", {9.0, 1.0, true, 0.0});
+    s.Do("t", "noise", {128.0, 0.0, 255.0, 15.0, true});
+    s.Call("t", "getPixel", {4.0, 0.0});
+    EXPECT_EQ(Traces(s), (std::vector<std::string>{"(x=0, y=0, w=0, h=0)", "(x=1, y=1, w=1, h=1)", "(x=0, y=0, w=0, h=0)",
+                                                   "(x=0, y=0, w=3, h=3)", "-7303024", "-7303024", "14013909"}));
 }
