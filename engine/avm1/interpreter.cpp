@@ -35,10 +35,21 @@ TValue TInterpreter::Pop() {
 // ---------------------------------------------------------------- the loop
 
 void TInterpreter::Run(TVm::TFrameState& f) {
+    IClip* base = TVm::AsClip(f.BaseTarget);
+    f.BaseLive = base && !base->IsRemoved();
     size_t savedBase = FStackBase;
     FStackBase = f.IsFunction ? f.StackBase : 0;
     RunRange(f, f.Pc, f.End);
     FStackBase = savedBase;
+}
+
+bool TInterpreter::BaseRemoved(TVm::TFrameState& f) const {
+    if (!f.BaseLive) return false;
+    IClip* base = TVm::AsClip(f.BaseTarget);
+    if (!base || !base->IsRemoved()) return false;
+    f.ReturnValue = TValue();
+    f.Returned = true;
+    return true;
 }
 
 void TInterpreter::CallFrameActions(TVm::TFrameState& f, const TValue& frame) {
@@ -568,6 +579,12 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             if (size_t sep = name.find_last_of(":."); sep != std::string::npos) {
                 // A path: delete the member of the object the path names.
                 TObject* o = sep == 0 ? f.Target : ResolvePath(f, name.substr(0, sep));
+                if (!o && sep > 0) {
+                    // A path to a string, number or boolean: Flash Player says why nothing happens.
+                    TValue holder = GetVariable(f, name.substr(0, sep));
+                    if (holder.IsPrimitive() && !holder.IsNullish())
+                        FVm.TraceLine("Parameters of primitive types are no longer coerced into the required type - Object.");
+                }
                 pushBool(o && FVm.DeleteMember(o, name.substr(sep + 1)));
                 break;
             }
@@ -745,6 +762,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 break;
             }
             Push(FVm.Call(fn, thisValue, std::move(args)));
+            if (BaseRemoved(f)) return;
             break;
         }
         case 0x52: { // CallMethod
@@ -780,6 +798,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 break;
             }
             Push(FVm.CallMethod(obj, name, std::move(args)));
+            if (BaseRemoved(f)) return;
             break;
         }
         case 0x40: { // NewObject
@@ -789,6 +808,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             for (uint32_t i = 0; i < n && Stack().size() > FStackBase; ++i) args.push_back(Pop());
             TValue ctor = GetVariable(f, name);
             Push(FVm.Construct(ctor, std::move(args)));
+            if (BaseRemoved(f)) return;
             break;
         }
         case 0x53: { // NewMethod
@@ -800,6 +820,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             std::string name = nameValue.IsUndefined() ? std::string() : FVm.ToString(nameValue);
             TValue ctor = name.empty() ? obj : FVm.GetMember(obj, name);
             Push(FVm.Construct(ctor, std::move(args)));
+            if (!obj.IsNullish() && BaseRemoved(f)) return;
             break;
         }
         case 0x3E: // Return

@@ -160,7 +160,7 @@ TObject* TInterpreter::ResolvePath(TVm::TFrameState& f, const std::string& pathI
         else if (NameIs(seg, "_global", cs)) next = FVm.Global;
         else {
             IClip* curClip = TVm::AsClip(cur);
-            IClip* child = curClip ? curClip->ChildByName(seg, cs) : nullptr;
+            IClip* child = FVm.ChildNamed(curClip, seg);
             if (child) {
                 // Path segments name display objects before variables.
                 next = child->Object();

@@ -392,10 +392,14 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
             return own->Value;
         }
         if (TValue named; obj->Clip->GetNamedProperty(name, named)) return named;
-        if (IClip* child = obj->Clip->ChildByName(name, CaseSensitive())) return child->Object();
+        if (IClip* child = ChildNamed(obj->Clip, name)) return child->Object();
         int idx = ClipPropertyIndex(name);
         if (idx >= 0) return obj->Clip->GetProperty(TClipProperty(idx));
-        if (name.size() > 6 && name.substr(0, 6) == "_level") {
+        if (name.size() > 6 && (CaseSensitive() ? name.substr(0, 6) == "_level" : [&] {
+                std::string l(name.substr(0, 6));
+                for (char& c : l) c = char(std::tolower((unsigned char)c));
+                return l == "_level";
+            }())) {
             IClip* lvl = FHost->LevelClip(std::atoi(std::string(name.substr(6)).c_str()));
             return lvl ? TValue(lvl->Object()) : TValue();
         }
@@ -534,7 +538,7 @@ bool TVm::HasProperty(TObject* obj, std::string_view name) {
     if (!obj) return false;
     if (obj->Class() == TObjectClass::ocArray && name == "length") return true;
     if (obj->Class() == TObjectClass::ocClip && obj->Clip) {
-        if (obj->Clip->ChildByName(name, CaseSensitive())) return true;
+        if (ChildNamed(obj->Clip, name)) return true;
         if (ClipPropertyIndex(name) >= 0) return true;
     }
     if (name == "__proto__") return obj->HasProtoProperty();
@@ -674,6 +678,21 @@ TValue TVm::Construct(const TValue& ctorValue, std::vector<TValue> args) {
     }
     Call(ctor, obj, std::move(args), protoValue.Object());
     return obj;
+}
+
+IClip* TVm::ChildNamed(IClip* clip, std::string_view name) {
+    if (!clip) return nullptr;
+    if (IClip* child = clip->ChildByName(name, CaseSensitive())) return child;
+    if (CaseSensitive() || std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return nullptr;
+    // Names beyond ASCII fold by the script's own case rule.
+    std::string want, have;
+    FoldCase(name, want);
+    for (IClip* child : clip->Children()) {
+        FoldCase(child->Name(), have);
+        if (have == want) return child;
+    }
+    return nullptr;
 }
 
 IClip* TVm::RootClip() { return FHost->LevelClip(0); }

@@ -153,6 +153,8 @@ public:
     TObject* ResolveTarget(TObject* base, const std::string& path);
     std::string TargetPathOf(IClip* clip, bool dotSyntax);
     IClip* RootClip(); // _level0
+    // The child of `clip` a script names `name`, by the movie's case rule.
+    IClip* ChildNamed(IClip* clip, std::string_view name);
 
     void TraceLine(const std::string& s) { FHost->Trace(s); }
 
