@@ -17,6 +17,7 @@ struct TVm::TFrameState {
     size_t TargetIndex = 0;         // the scope entry SetTarget replaces
     TObject* BaseTarget = nullptr;  // the timeline the block or function belongs to
     TObject* Target = nullptr;      // the current target (SetTarget, tellTarget)
+    bool BaseLive = false;          // BaseTarget was a clip on the display list when the code started
     TValue This;
     std::vector<TValue> Registers;
     // Registers past a function's own count are the block's (the timeline's four).
@@ -55,6 +56,8 @@ public:
 
 private:
     void RunRange(TVm::TFrameState& f, size_t begin, size_t end);
+    // Code whose clip was removed while it ran stops at its next call: true when `f` must stop.
+    bool BaseRemoved(TVm::TFrameState& f) const;
     TValue Pop();
     void Push(TValue v) { Stack().push_back(std::move(v)); }
     std::vector<TValue>& Stack();

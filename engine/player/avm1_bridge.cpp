@@ -679,11 +679,11 @@ avm1::IClip* TAvm1Bridge::LevelClip(int level) {
     return root ? Adapter(*root) : nullptr;
 }
 
-movie::TMovieClip& TAvm1Bridge::LevelRoot(movie::TDisplayObject& object) {
+movie::TDisplayObject& TAvm1Bridge::LevelRoot(movie::TDisplayObject& object) {
+    // A removed clip is the top of its own little tree: its _root is itself.
     movie::TDisplayObject* top = &object;
     while (top->Parent()) top = top->Parent();
-    if (top != &FStage.Root() && FStage.Levels().LevelOf(*top) > 0) return *top->AsMovieClip();
-    return FStage.Root();
+    return *top;
 }
 
 int TAvm1Bridge::LevelOf(const movie::TDisplayObject& object) const {

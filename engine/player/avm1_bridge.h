@@ -144,9 +144,9 @@ public:
     bool LoadInto(movie::TMovieClip& clip, const std::string& url);
     // Runs every queued script whose timeline still exists.
     void RunQueue();
-    // The root `object` is under: _level0's or that of the level it was loaded into. `_root`
-    // names it (unless a clip above locks the root).
-    movie::TMovieClip& LevelRoot(movie::TDisplayObject& object);
+    // The root `object` is under: _level0's, that of the level it was loaded into, or for a
+    // removed object the top of what was removed. `_root` names it (unless a clip above locks it).
+    movie::TDisplayObject& LevelRoot(movie::TDisplayObject& object);
     // The level of a level's root clip (0 for the stage's), else -1.
     int LevelOf(const movie::TDisplayObject& object) const;
     // Every level's root, _level0 first.

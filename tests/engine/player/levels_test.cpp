@@ -150,3 +150,35 @@ TEST(Levels, ALoadedMovieSeesItsAddressVariablesAndUnloadingSaysGoodbye) {
     f2.Stop();
     EXPECT_EQ(RunMovie(folder, Movie({f1, f2}), 4), "v a b c\nw http://x/\nunloaded\n");
 }
+
+TEST(Levels, AScriptWhoseClipIsRemovedStopsAtItsNextCall) {
+    TFolder folder("removed-halts");
+    sw::TSwfWriter w(8);
+    // The clip's frame script removes the clip through its parent, then goes on calling.
+    sw::TTagList inner;
+    sw::TActionWriter clip;
+    clip.Trace("clip start");
+    clip.SetTarget("_root").GotoFrame(1).SetTarget(""); // the root's frame 2 removes the clip
+    clip.Trace("clip after goto");                     // no call since the removal: still runs
+    clip.Push({0.0, std::string("nothing")}).Op(A::acCallFunction).Op(A::acPop);
+    clip.Trace("clip after call");                     // never reached
+    inner.Add(sw::DoAction(clip));
+    inner.ShowFrame();
+    w.Add(sw::DefineSprite(2, inner));
+    sw::TPlace place;
+    place.CharacterId = 2;
+    place.Depth = 1;
+    place.Name = "c";
+    w.Add(sw::PlaceObject2(place));
+    sw::TActionWriter f1;
+    f1.Stop();
+    w.Add(sw::DoAction(f1));
+    w.ShowFrame();
+    w.Add(sw::RemoveObject2(1));
+    sw::TActionWriter f2;
+    f2.Trace("root frame 2");
+    f2.Stop();
+    w.Add(sw::DoAction(f2));
+    w.ShowFrame();
+    EXPECT_EQ(RunMovie(folder, std::move(w), 2), "clip start\nclip after goto\nroot frame 2\n");
+}
