@@ -72,6 +72,12 @@ TEditTextObject::TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextC
 
 TEditTextObject::~TEditTextObject() = default;
 
+std::shared_ptr<TEditTextObject> TEditTextObject::DuplicateCreated() const {
+    auto copy = std::make_shared<TEditTextObject>(const_cast<TStage&>(Stage()), nullptr, TBounds{0, 0, 0, 0});
+    copy->Model().SetEditable(FModel->Editable());
+    return copy;
+}
+
 text::TLayoutFont* TEditTextObject::Resolve(const text::TCharFormat& f) {
     bool embed = FModel ? FModel->EmbedFonts() : (FEdit && FEdit->Definition().UseOutlines);
     auto key = std::make_tuple(f.Font, f.Bold, f.Italic, embed);

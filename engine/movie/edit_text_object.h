@@ -48,6 +48,10 @@ public:
     TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextCharacter> character,
                     std::optional<TBounds> bounds = std::nullopt);
     ~TEditTextObject() override;
+    // A copy as duplicateMovieClip makes of a field a script created: a fresh field with an empty
+    // box and Flash Player's defaults, of the same type (input or dynamic). Placing, the matrix and
+    // the colour transform are the caller's.
+    std::shared_ptr<TEditTextObject> DuplicateCreated() const;
 
     TDisplayKind Kind() const override { return TDisplayKind::dkEditText; }
     TBounds LocalBounds() const override { return FModel->Bounds(); }

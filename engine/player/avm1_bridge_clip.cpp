@@ -362,6 +362,8 @@ IClip* TClipAdapter::Duplicate(const std::string& name, int32_t depth, avm1::TOb
         if (character) copy = character->Instantiate(stage);
     } else if (o->Kind() == movie::TDisplayKind::dkMovieClip) {
         copy = std::make_shared<movie::TMovieClip>(stage, nullptr, FBridge.EmptyTimeline());
+    } else if (o->Kind() == movie::TDisplayKind::dkEditText) {
+        copy = static_cast<movie::TEditTextObject*>(o)->DuplicateCreated();
     }
     if (!copy) return nullptr;
     copy->SetMatrix(o->Matrix());

@@ -486,8 +486,14 @@ avm1::IClip* TAvm1Bridge::Focus() {
 
 void TAvm1Bridge::SetFocus(avm1::IClip* clip) {
     movie::TDisplayObject* o = clip ? static_cast<TClipAdapter*>(clip)->Get() : nullptr;
-    if (auto* f = Field(o)) f->SetFocused(true);
-    else FStage.SetFocus(o);
+    if (auto* f = Field(o)) {
+        // Focusing the field that has the focus selects all its text again.
+        bool already = f->Focused();
+        f->SetFocused(true);
+        if (already) f->Model().SelectAll();
+    } else {
+        FStage.SetFocus(o);
+    }
 }
 
 avm1::IClip* TClipAdapter::CreateTextField(const std::string& name, int32_t depth, double x, double y, double w, double h) {

@@ -136,12 +136,17 @@ void TEditTextModel::SetNewTextFormat(const TTextFormat& format) {
 }
 
 void TEditTextModel::SetStyleSheet(std::shared_ptr<const TStyleSheet> sheet) {
+    bool restyle = FStyleSheet && sheet; // new rules for a field already styled
     FStyleSheet = std::move(sheet);
     if (FStyleSheet) FEditable = false; // a styled field cannot be typed into
-    if ((FHtml || FStyleSheet) && !FLastHtmlSource.empty()) {
+    if (restyle && !FLastHtmlSource.empty()) {
         std::string source = FLastHtmlSource;
         SetHtmlText(source);
+        return;
     }
+    // A sheet's first rules leave the text as it is; htmlText is made from it until new text
+    // comes in under the sheet.
+    if (FStyleSheet) FLastHtmlSource.clear();
 }
 
 void TEditTextModel::SetTextColor(TRgba c) {

@@ -98,8 +98,7 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
             asc = std::floor(font->Ascent() * s);
             desc = std::floor(font->Descent() * s);
         } else {
-            asc = f.Size * 0.8;
-            desc = f.Size * 0.2;
+            asc = desc = 0; // outlines of a font the movie lacks: the line has no height, as in Flash Player
         }
     };
 
