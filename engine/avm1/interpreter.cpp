@@ -165,9 +165,12 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         // A target given as a path string or a clip value; empty means the current target.
         if (IClip* c = TVm::AsClip(t)) return c;
         std::string s = FVm.ToString(t);
+        if (s.empty() && f.TargetInvalid && v >= 7) return nullptr;
         TObject* o = s.empty() ? f.Target : ResolvePath(f, s);
         return TVm::AsClip(o);
     };
+    // The clip timeline actions act on (none after a SetTarget that named nothing, from SWF 7).
+    auto timeline = [&]() -> IClip* { return f.TargetInvalid && v >= 7 ? nullptr : TVm::AsClip(f.Target); };
     while (f.Pc >= begin && f.Pc < end) {
         if (FVm.Unwinding() != TUnwind::uwNone || f.Returned) return;
         if (!FVm.CheckTime()) return;
@@ -191,15 +194,15 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         if (op == 0) return;
         switch (op) {
         // ---- SWF 3
-        case 0x04: if (IClip* c = TVm::AsClip(f.Target)) c->NextFrame(); break;
-        case 0x05: if (IClip* c = TVm::AsClip(f.Target)) c->PrevFrame(); break;
-        case 0x06: if (IClip* c = TVm::AsClip(f.Target)) c->Play(); break;
-        case 0x07: if (IClip* c = TVm::AsClip(f.Target)) c->Stop(); break;
+        case 0x04: if (IClip* c = timeline()) c->NextFrame(); break;
+        case 0x05: if (IClip* c = timeline()) c->PrevFrame(); break;
+        case 0x06: if (IClip* c = timeline()) c->Play(); break;
+        case 0x07: if (IClip* c = timeline()) c->Stop(); break;
         case 0x08: break; // ToggleQuality
         case 0x09: FVm.Host().StopSounds(); break;
         case 0x81: {
             TPayloadReader r{p, payloadLen};
-            if (IClip* c = TVm::AsClip(f.Target)) c->GotoFrame(int32_t(r.U16()) + 1, false);
+            if (IClip* c = timeline()) c->GotoFrame(int32_t(r.U16()) + 1, false);
             break;
         }
         case 0x83: {
@@ -227,6 +230,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             std::string name = r.Str();
             TObject* t = name.empty() ? f.BaseTarget : ResolvePath(f, name);
             f.Target = t ? t : f.BaseTarget;
+            f.TargetInvalid = !t;
             // A target that does not exist leaves timeline actions on the block's own clip, and
             // variables are looked up on the root.
             TObject* scope = t;
@@ -240,7 +244,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         }
         case 0x8C: {
             TPayloadReader r{p, payloadLen};
-            if (IClip* c = TVm::AsClip(f.Target)) c->GotoLabel(r.Str(), false);
+            if (IClip* c = timeline()) c->GotoLabel(r.Str(), false);
             break;
         }
         // ---- SWF 4: arithmetic
@@ -327,6 +331,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 obj = s.empty() ? f.BaseTarget : ResolvePath(f, s);
             }
             f.Target = obj ? obj : f.BaseTarget;
+            f.TargetInvalid = !obj;
             TObject* scope = obj;
             if (!scope) {
                 IClip* base = TVm::AsClip(f.BaseTarget);
@@ -501,6 +506,10 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             TValue frame = Pop();
             if (frame.IsObject() && !TVm::AsClip(frame)) frame = FVm.ToString(frame);
             IClip* c = TVm::AsClip(f.Target);
+            if (f.TargetInvalid) {
+                IClip* base = TVm::AsClip(f.BaseTarget);
+                c = base ? base->Root() : FVm.RootClip();
+            }
             TValue which = frame;
             if (frame.IsString()) {
                 const std::string& s = frame.String();

@@ -18,6 +18,9 @@ struct TVm::TFrameState {
     TObject* BaseTarget = nullptr;  // the timeline the block or function belongs to
     TObject* Target = nullptr;      // the current target (SetTarget, tellTarget)
     bool BaseLive = false;          // BaseTarget was a clip on the display list when the code started
+    // The last SetTarget named nothing: variables are the root's and GotoFrame2 moves the root;
+    // other timeline actions stay on the block's clip up to SWF 6 and do nothing from SWF 7.
+    bool TargetInvalid = false;
     TValue This;
     std::vector<TValue> Registers;
     // Registers past a function's own count are the block's (the timeline's four).

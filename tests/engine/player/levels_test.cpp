@@ -182,3 +182,18 @@ TEST(Levels, AScriptWhoseClipIsRemovedStopsAtItsNextCall) {
     w.ShowFrame();
     EXPECT_EQ(RunMovie(folder, std::move(w), 2), "clip start\nclip after goto\nroot frame 2\n");
 }
+
+TEST(Levels, TimelineActionsAfterATellTargetThatNamesNothingDoNothing) {
+    TFolder folder("tell-target");
+    sw::TActionWriter f1;
+    f1.SetTarget("nothing").Stop().SetTarget(""); // the root is not stopped
+    sw::TActionWriter f2;
+    f2.Trace("frame 2");
+    f2.SetTarget("nothing").Push(4.0).GotoFrame2(false).SetTarget(""); // but moved by GotoFrame2
+    sw::TActionWriter f3;
+    f3.Trace("frame 3");
+    sw::TActionWriter f4;
+    f4.Trace("frame 4");
+    f4.Stop();
+    EXPECT_EQ(RunMovie(folder, Movie({f1, f2, f3, f4}), 3), "frame 2\nframe 4\n");
+}
