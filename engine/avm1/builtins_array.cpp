@@ -43,8 +43,9 @@ NATIVE(ArrayConstruct) {
     arr->SetClass(TObjectClass::ocArray);
     if (a.size() == 1 && a[0].IsNumber()) {
         double n = a[0].Number();
-        // Only the length is kept: the elements of a huge array do not exist until set.
-        arr->ArrayLength = n >= 0 && n < 4294967296.0 ? ToUint32(n) : 0;
+        // Only the length is kept: the elements of a huge array do not exist until set. The
+        // length wraps at 32 bits and may be negative (new Array(-1) has length -1).
+        arr->ArrayLength = uint32_t(ToInt32(n));
         return arr;
     }
     for (uint32_t i = 0; i < a.size(); ++i) arr->SetOwn(Idx(i), a[i]);

@@ -115,8 +115,10 @@ NATIVE(ObjectUnwatch) {
 NATIVE(ObjectRegisterClass) {
     UNUSED_ARGS;
     if (a.size() < 2) return false;
-    std::string name = vm.ToString(a[0]);
+    // A class is a function; null (or undefined) takes the registration back.
     TObject* ctor = a[1].Object();
+    if (!a[1].IsNullish() && !(ctor && ctor->IsFunction())) return false;
+    std::string name = vm.ToString(a[0]);
     if (ctor) vm.RegisteredClasses[name] = ctor;
     else vm.RegisteredClasses.erase(name);
     return true;
@@ -278,7 +280,8 @@ TObject* MakeClass(TVm& vm, TObject* on, const char* name, TNativeFn call, TNati
 
 uint32_t LengthOf(TVm& vm, TObject* o) {
     if (!o) return 0;
-    if (o->Class() == TObjectClass::ocArray) return o->ArrayLength;
+    // An array's length is signed: a negative one has no elements.
+    if (o->Class() == TObjectClass::ocArray) return int32_t(o->ArrayLength) > 0 ? o->ArrayLength : 0;
     double n = vm.ToNumber(vm.GetMember(o, "length"));
     return n > 0 ? ToUint32(n) : 0;
 }

@@ -348,6 +348,20 @@ static bool IsArrayIndex(std::string_view name, uint32_t& index) {
     return true;
 }
 
+// An element name as an array's length sees it: an optional minus and decimal digits, read
+// with 32-bit wrapping ("4294967296" is element 0, "-1" element -1).
+static bool ArrayElementIndex(std::string_view name, int32_t& index) {
+    size_t i = name.size() > 1 && name[0] == '-' ? 1 : 0;
+    if (i >= name.size() || (name.size() - i > 1 && name[i] == '0')) return false;
+    uint32_t v = 0;
+    for (; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        v = v * 10u + uint32_t(name[i] - '0');
+    }
+    index = int32_t(name[0] == '-' ? 0u - v : v);
+    return true;
+}
+
 TProperty* TVm::FindProperty(TObject* obj, std::string_view name, TObject** owner) {
     int guard = 0;
     for (TObject* o = obj; o; o = o->Proto(), ++guard) {
@@ -385,7 +399,7 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
         if (!obj->HasProtoProperty()) return TValue();
         return obj->Proto() ? TValue(obj->Proto()) : TValue();
     }
-    if (obj->Class() == TObjectClass::ocArray && name == "length") return double(obj->ArrayLength);
+    if (obj->Class() == TObjectClass::ocArray && name == "length") return double(int32_t(obj->ArrayLength));
     if (obj->Class() == TObjectClass::ocClip && obj->Clip) {
         if (TProperty* own = obj->FindOwn(name)) {
             if (own->Virtual) return CallGetter(own, obj);
@@ -467,25 +481,31 @@ void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
         }
     }
     if (obj->Class() == TObjectClass::ocArray) {
-        if (name == "length") {
-            double n = ToNumber(value);
-            if (!(n >= 0) || n > 4294967295.0) return;
-            uint32_t newLen = uint32_t(n);
-            if (obj->ArrayLength - std::min(newLen, obj->ArrayLength) > obj->OwnCount()) {
-                // Far fewer elements than the length says (a length of billions set by script):
-                // drop the elements that exist instead of trying every index.
-                for (const std::string& own : obj->OwnNames(true)) {
-                    uint32_t at;
-                    if (IsArrayIndex(own, at) && at >= newLen) obj->DeleteOwn(own);
+        // The length is a signed 32-bit number: a length set by script wraps, and an element
+        // named at or past the end makes the length its index + 1, wrapping too (so it may go
+        // negative). Elements from a shorter length on are dropped.
+        int32_t index = 0;
+        bool isLength = name == "length";
+        if (isLength || ArrayElementIndex(name, index)) {
+            int32_t oldLen = int32_t(obj->ArrayLength);
+            int32_t newLen = isLength ? ToInt32(ToNumber(value)) : oldLen;
+            if (!isLength && index >= oldLen) newLen = int32_t(uint32_t(index) + 1u);
+            if (newLen < oldLen) {
+                int64_t from = std::max<int64_t>(0, newLen);
+                if (int64_t(oldLen) - from > int64_t(obj->OwnCount())) {
+                    // Far fewer elements than the length says (a length of billions set by
+                    // script): drop the elements that exist instead of trying every index.
+                    for (const std::string& own : obj->OwnNames(true)) {
+                        uint32_t at;
+                        if (IsArrayIndex(own, at) && int64_t(at) >= from && int64_t(at) < oldLen) obj->DeleteOwn(own);
+                    }
+                } else {
+                    for (int64_t k = from; k < oldLen; ++k) obj->DeleteOwn(std::to_string(k));
                 }
-            } else {
-                for (uint32_t i = newLen; i < obj->ArrayLength; ++i) obj->DeleteOwn(std::to_string(i));
             }
-            obj->ArrayLength = newLen;
-            return;
+            obj->ArrayLength = uint32_t(newLen);
+            if (isLength) return;
         }
-        uint32_t index;
-        if (IsArrayIndex(name, index) && index >= obj->ArrayLength) obj->ArrayLength = index + 1;
     }
     // Watchers see the old and new value and decide what is stored.
     TValue stored = value;

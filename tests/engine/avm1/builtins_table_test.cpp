@@ -280,3 +280,29 @@ TEST(Avm1Builtins, AsSetPropFlagsNamesAsText) {
         {"a list in a string", hide(S("a,undefined")), 8, ""},
     });
 }
+
+TEST(Avm1Builtins, ArrayLengthIsSigned32Bit) {
+    // a = new Array(LEN); a[NAME] = 1; trace(a.length)
+    auto set = [](double length, const char* name) {
+        TActionWriter w;
+        w.Push({S("a"), length, 1.0, S("Array")}).Op(A::acNewObject).Op(A::acSetVariable);
+        w.Push(S("a")).Op(A::acGetVariable).Push({S(name), 1.0}).Op(A::acSetMember);
+        w.Push(S("a")).Op(A::acGetVariable).Push(S("length")).Op(A::acGetMember).Op(A::acTrace);
+        return w;
+    };
+    RunTable({
+        {"a negative length", set(-1.0, "x"), 8, "-1\n"},
+        {"an index past the end", set(4.0, "9"), 8, "10\n"},
+        {"an index below zero", set(4.0, "-5"), 8, "4\n"},
+        {"an index that wraps below the length", set(4.0, "2147483648"), 8, "4\n"},
+        {"the last index wraps the length", set(4.0, "2147483647"), 8, "-2147483648\n"},
+        {"an index read with wrapping", set(0.0, "302231454903657293676544"), 8, "1\n"},
+        {"setting the length wraps", [] {
+             TActionWriter w; // a = []; a.length = 4294967297; trace(a.length)
+             w.Push({S("a"), 0.0}).Op(A::acInitArray).Op(A::acSetVariable);
+             w.Push(S("a")).Op(A::acGetVariable).Push({S("length"), 4294967297.0}).Op(A::acSetMember);
+             w.Push(S("a")).Op(A::acGetVariable).Push(S("length")).Op(A::acGetMember).Op(A::acTrace);
+             return w;
+         }(), 8, "1\n"},
+    });
+}

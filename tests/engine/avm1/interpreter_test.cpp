@@ -215,11 +215,12 @@ TEST(Avm1Interpreter, UnboundedRecursionIsStopped) {
 }
 
 TEST(Avm1Interpreter, HugeArrayKeepsOnlyItsLength) {
-    TActionWriter w; // a = new Array(4000000000); trace(a.length); a.push(1); trace(a.length)
-    w.Push({S("a"), 4000000000.0, 1.0, S("Array")}).Op(A::acNewObject).Op(A::acSetVariable);
+    // An array's length is a signed 32-bit number, so two billion is about the largest there is.
+    TActionWriter w; // a = new Array(2000000000); trace(a.length); a.push(1); trace(a.length)
+    w.Push({S("a"), 2000000000.0, 1.0, S("Array")}).Op(A::acNewObject).Op(A::acSetVariable);
     w.Push(S("a")).Op(A::acGetVariable).Push(S("length")).Op(A::acGetMember).Op(A::acTrace);
     w.Push({1.0, 1.0, S("a")}).Op(A::acGetVariable).Push(S("push")).Op(A::acCallMethod).Op(A::acTrace);
-    EXPECT_EQ(Joined(RunCode(w)), "4000000000\n4000000001\n");
+    EXPECT_EQ(Joined(RunCode(w)), "2000000000\n2000000001\n");
 }
 
 // Objects nothing refers to are freed between scripts; what the global object reaches stays.
