@@ -168,6 +168,8 @@ void TVm::Abort(const std::string& why) {
 }
 
 void TVm::StartFrameBudget() {
+    // The blocks of one frame share the operand stack; a new frame starts with it empty.
+    if (!FInBlock && !FFrame) ValueStack.clear();
     FBlockStart = std::chrono::steady_clock::now();
     FFrameBudget = true;
     if (FOverMemory) FOverMemory = ResidentBytes() > kMaxResidentBytes;
@@ -236,7 +238,7 @@ TValue TVm::ToPrimitive(const TValue& v, bool hintString) {
     TObject* o = v.Object();
     if (!o) return v;
     bool useString = hintString || (o->Class() == TObjectClass::ocDate && FRunVersion >= 6);
-    TValue fn = GetMember(o, useString ? "toString" : "valueOf");
+    TValue fn = ConversionMethod(o, useString ? "toString" : "valueOf");
     TObject* f = fn.Object();
     // Without the method there is no primitive at all.
     if (!f || !f->IsFunction()) return TValue();
@@ -262,7 +264,7 @@ double TVm::ToNumber(const TValue& v) {
     case TValueKind::vkObject: {
         TObject* o = v.Object();
         if (o->Class() == TObjectClass::ocClip) return version < 5 ? 0.0 : std::nan("");
-        TValue fn = GetMember(o, "valueOf");
+        TValue fn = ConversionMethod(o, "valueOf");
         if (TObject* f = fn.Object(); f && f->IsFunction()) {
             TValue r = Call(fn, CallThis(o), {});
             if (r.IsObject()) return version < 5 ? 0.0 : std::nan("");
@@ -285,7 +287,7 @@ std::string TVm::ToString(const TValue& v) {
         TObject* o = v.Object();
         if (o->Class() == TObjectClass::ocClip) return TargetPathOf(o->Clip, true);
         // Only a string from toString is taken; anything else names the object's type.
-        TValue fn = GetMember(o, "toString");
+        TValue fn = ConversionMethod(o, "toString");
         if (TObject* f = fn.Object(); f && f->IsFunction()) {
             TValue r = Call(fn, CallThis(o), {});
             if (FUnwind != TUnwind::uwNone) return "";
@@ -426,8 +428,8 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
     TObject* owner = nullptr;
     TProperty* p = FindProperty(obj, name, &owner);
     if (!p) {
-        // __resolve is asked for missing properties.
-        if (name != "__resolve") {
+        // __resolve is asked for missing properties (not for the methods of a conversion).
+        if (name != "__resolve" && !FNoResolve) {
             TProperty* r = FindProperty(obj, "__resolve");
             if (r && !r->Virtual) {
                 if (TObject* f = r->Value.Object(); f && f->IsFunction()) return Call(f, obj, {TValue(std::string(name))});
@@ -439,12 +441,23 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
     return p->Value;
 }
 
+TValue TVm::ConversionMethod(TObject* o, std::string_view name) {
+    bool saved = FNoResolve;
+    FNoResolve = true;
+    TValue fn = GetMember(o, name);
+    FNoResolve = saved;
+    return fn;
+}
+
 TValue TVm::CallGetter(const TProperty* p, const TValue& thisValue) {
     if (!p->Getter || gVirtualNesting >= kMaxVirtualNesting) return TValue();
     TObject* getter = p->Getter;
+    bool noResolve = FNoResolve;
+    FNoResolve = false; // the getter's own lookups ask __resolve as usual
     gVirtualNesting++;
     TValue r = Call(getter, thisValue, {});
     gVirtualNesting--;
+    FNoResolve = noResolve;
     return r;
 }
 

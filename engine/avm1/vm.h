@@ -127,6 +127,8 @@ public:
     bool DeleteMember(TObject* obj, std::string_view name);
     // Runs the getter of a virtual property (undefined past the nesting Flash Player allows).
     TValue CallGetter(const TProperty* p, const TValue& thisValue);
+    // valueOf or toString of `o` for a conversion: __resolve is not asked.
+    TValue ConversionMethod(TObject* o, std::string_view name);
     // Property lookup along the chain; `owner` receives where it was found.
     TProperty* FindProperty(TObject* obj, std::string_view name, TObject** owner = nullptr);
     // Names for for-in: own first then inherited, enumerable only, newest first.
@@ -229,6 +231,7 @@ private:
     std::chrono::steady_clock::time_point FBlockStart;
     bool FInBlock = false;
     bool FFrameBudget = false; // FBlockStart is the frame's start
+    bool FNoResolve = false; // a conversion is looking up its method
     bool FOverMemory = false;  // the memory limit was hit; no block runs until it clears
     bool FrameTimeUsedUp() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - FBlockStart).count() >
