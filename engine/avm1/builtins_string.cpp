@@ -16,20 +16,7 @@ std::u16string ThisString(TVm& vm, TObject* self) {
     return ToUtf16(vm.ToString(TValue(self)));
 }
 
-// Text made of UTF-16 units: a surrogate left without its partner (a pair cut in two) becomes
-// U+FFFD, as Flash Player stores it.
-std::string FromUnits(std::u16string_view u) {
-    std::u16string fixed(u);
-    for (size_t i = 0; i < fixed.size(); ++i) {
-        char16_t c = fixed[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < fixed.size() && fixed[i + 1] >= 0xDC00 && fixed[i + 1] < 0xE000) {
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            fixed[i] = 0xFFFD;
-        }
-    }
-    return FromUtf16(fixed);
-}
+std::string FromUnits(std::u16string_view u) { return FromUtf16Units(u); }
 
 // Index arguments are whole numbers that wrap at 32 bits (4294967297 is 1).
 int64_t IntArg(TVm& vm, const TValue& v) { return ToInt32(vm.ToNumber(v)); }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/avm1/value.h"
+
 namespace sonavel::avm1 {
 
 namespace {
@@ -92,5 +94,15 @@ template <size_t N> char16_t MapBy(const TCaseRun (&runs)[N], char16_t c) {
 
 char16_t CaseToLower(char16_t c) { return c < 0x80 ? (c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c) : MapBy(kLower, c); }
 char16_t CaseToUpper(char16_t c) { return c < 0x80 ? (c >= 'a' && c <= 'z' ? char16_t(c - 32) : c) : MapBy(kUpper, c); }
+
+std::string FromUtf16Units(std::u16string_view units) {
+    std::u16string fixed(units);
+    for (size_t i = 0; i < fixed.size(); ++i) {
+        char16_t c = fixed[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < fixed.size() && fixed[i + 1] >= 0xDC00 && fixed[i + 1] < 0xE000) ++i;
+        else if (c >= 0xD800 && c < 0xE000) fixed[i] = 0xFFFD;
+    }
+    return FromUtf16(fixed);
+}
 
 } // namespace sonavel::avm1

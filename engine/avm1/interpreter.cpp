@@ -1,5 +1,7 @@
 #include "engine/avm1/interpreter.h"
 
+#include "engine/avm1/builtins_string_case.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -165,7 +167,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         // A target given as a path string or a clip value; empty means the current target.
         if (IClip* c = TVm::AsClip(t)) return c;
         std::string s = FVm.ToString(t);
-        if (s.empty() && f.TargetInvalid && v >= 7) return nullptr;
+        if (s.empty() && f.TargetInvalid) return nullptr;
         TObject* o = s.empty() ? f.Target : ResolvePath(f, s);
         return TVm::AsClip(o);
     };
@@ -297,12 +299,13 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             double count = FVm.ToNumber(Pop());
             double index = FVm.ToNumber(Pop());
             std::u16string s = ToUtf16(FVm.ToString(Pop()));
-            int64_t idx = int64_t(ClampToInt32(index)) - 1;
-            int64_t cnt = ClampToInt32(count);
+            // Index and count wrap at 32 bits; a pair cut in two leaves U+FFFD.
+            int64_t idx = int64_t(ToInt32(index)) - 1;
+            int64_t cnt = ToInt32(count);
             if (idx < 0) idx = 0;
             if (idx > int64_t(s.size())) idx = int64_t(s.size());
             if (cnt < 0 || idx + cnt > int64_t(s.size())) cnt = int64_t(s.size()) - idx;
-            Push(FromUtf16(s.substr(size_t(idx), size_t(cnt))));
+            Push(FromUtf16Units(std::u16string_view(s).substr(size_t(idx), size_t(cnt))));
             break;
         }
         case 0x17: Pop(); break;
@@ -427,13 +430,14 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             break;
         }
         case 0x32: case 0x36: {
+            // The first unit; the first half of a pair reads as U+FFFD.
             std::u16string s = ToUtf16(FVm.ToString(Pop()));
-            Push(s.empty() ? 0.0 : double(s[0]));
+            Push(s.empty() ? 0.0 : s[0] >= 0xD800 && s[0] < 0xE000 ? 65533.0 : double(s[0]));
             break;
         }
         case 0x33: case 0x37: {
             uint32_t c = uint32_t(FVm.ToInt(Pop())) & 0xffff;
-            Push(c == 0 ? std::string() : FromUtf16(std::u16string(1, char16_t(c))));
+            Push(c == 0 ? std::string() : FromUtf16Units(std::u16string(1, char16_t(c))));
             break;
         }
         case 0x34: Push(std::floor(FVm.Host().TimeMs())); break;

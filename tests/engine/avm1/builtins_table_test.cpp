@@ -306,3 +306,23 @@ TEST(Avm1Builtins, ArrayLengthIsSigned32Bit) {
          }(), 8, "1\n"},
     });
 }
+
+TEST(Avm1Builtins, StringActionsOnUtf16Units) {
+    const char* emojiAndText = "\xF0\x9F\x98\x8B\xE8\x88\xAA\xE7\xA9\xBA\xE6\xAF\x8D\xE8\x89\xA6testing!"; // U+1F60B, four CJK
+    auto extract = [&](A op, double index, double count) {
+        TActionWriter w;
+        w.Push({S(emojiAndText), index, count}).Op(op).Op(A::acTrace);
+        return w;
+    };
+    auto unary = [](A op, TPushValue v) {
+        TActionWriter w;
+        w.Push(v).Op(op).Op(A::acTrace);
+        return w;
+    };
+    RunTable({
+        {"substring positions wrap", extract(A::acMBStringExtract, 4294967303.0, -4294967294.0), 6, "te\n"},
+        {"half a pair", extract(A::acStringExtract, 2.0, 1.0), 6, "\xEF\xBF\xBD\n"},
+        {"ord of a pair", unary(A::acMBCharToAscii, S("\xF0\x9F\x98\x8B")), 6, "65533\n"},
+        {"chr of a lone surrogate", unary(A::acMBAsciiToChar, 55297.0), 6, "\xEF\xBF\xBD\n"},
+    });
+}
