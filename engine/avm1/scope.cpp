@@ -154,6 +154,8 @@ TObject* TInterpreter::ResolvePath(TVm::TFrameState& f, const std::string& pathI
         while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') j++;
         std::string seg = path.substr(i, j - i);
         i = j < path.size() ? j + 1 : j;
+        // An empty name between two separators ("//a") names nothing; one at the end is allowed.
+        if (seg.empty() && j < path.size()) return nullptr;
         if (seg.empty()) continue;
         TValue next;
         if (NameIs(seg, "this", cs)) next = f.IsFunction ? f.This : TValue(f.Target);
