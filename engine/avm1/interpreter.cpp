@@ -356,7 +356,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             break;
         }
         case 0x22: { // GetProperty
-            int index = FVm.ToInt(Pop());
+            // An index that is not a number names no property.
+            double indexNumber = FVm.ToNumber(Pop());
+            int index = std::isnan(indexNumber) ? -1 : FVm.ToInt(indexNumber);
             IClip* c = clipOf(Pop());
             if (!c || index < 0 || index >= cpCount) Push(TValue());
             else if (index == cpTarget) Push(FVm.TargetPathOf(c, false));
