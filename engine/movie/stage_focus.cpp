@@ -58,17 +58,30 @@ bool ClicksOnKey(const TDisplayObject& o) {
 
 void TStage::SetFocus(TDisplayObject* object) {
     auto old = FFocus.lock();
-    if (old.get() == object) return;
-    FFocus.reset();
-    if (old && !old->Removed()) old->FocusChanged(false);
-    if (object && !object->Removed()) {
-        FFocus = object->shared_from_this();
-        object->FocusChanged(true);
+    // A focused button or clip acting as one is shown as if the pointer were over it: it rolls
+    // out when the focus leaves, and over when the focus arrives (again).
+    auto rollOut = [](TDisplayObject* o) {
+        if (o && !o->Removed() && ClicksOnKey(*o)) o->MouseEvent(TMouseEventKind::meRollOut);
+    };
+    auto rollOver = [](TDisplayObject* o) {
+        if (o && !o->Removed() && ClicksOnKey(*o)) o->MouseEvent(TMouseEventKind::meRollOver);
+    };
+    if (old.get() == object) {
+        rollOut(object);
+        rollOver(object);
+        return;
     }
+    FFocus.reset();
+    rollOut(old.get());
+    if (object && !object->Removed()) FFocus = object->shared_from_this();
     TDisplayObject* now = FFocus.lock().get();
+    rollOver(now);
     FKeysToFocus = now != nullptr;
     FFocusByTab = false;
+    // Scripts hear of the move before the objects' own reactions queue anything.
     FScripts->FocusMoved(old && !old->Removed() ? old.get() : nullptr, now);
+    if (old && !old->Removed()) old->FocusChanged(false);
+    if (now) now->FocusChanged(true);
 }
 
 bool TStage::TabStopDefault(TDisplayObject& object) const {

@@ -45,10 +45,26 @@ void TAvm1Bridge::FocusMoved(movie::TDisplayObject* from, movie::TDisplayObject*
         avm1::TObject* so = o ? Adapter(*o)->Object() : nullptr;
         return so ? avm1::TValue(so) : avm1::TValue::Null();
     };
+    avm1::TObject* selection = FVm->GetMember(FVm->Global, "Selection").Object();
+    if (FRunning) {
+        // Selection.setFocus: the handlers run before the call returns.
+        auto call = [&](movie::TDisplayObject* o, const char* method, avm1::TValue arg) {
+            avm1::TObject* self = o && !o->Removed() ? Adapter(*o)->Object() : nullptr;
+            if (!self) return;
+            avm1::TValue fn = FVm->GetMember(self, method);
+            if (fn.IsObject() && fn.Object()->IsFunction()) FVm->CallFromHost(avm1::TValue(self), method, {arg});
+        };
+        avm1::TValue toValue = objectOf(to), fromValue = objectOf(from);
+        call(from, "onKillFocus", toValue);
+        call(to, "onSetFocus", fromValue);
+        if (selection) FVm->CallFromHost(avm1::TValue(selection), "__checkFocus", {});
+        return;
+    }
+    // Tab and the mouse: after the handlers of the key or press that moved it.
     if (from) QueueMethodWith(*from, "onKillFocus", {objectOf(to)});
     if (to) QueueMethodWith(*to, "onSetFocus", {objectOf(from)});
     TQueued q;
-    q.TargetObject = FVm->GetMember(FVm->Global, "Selection").Object();
+    q.TargetObject = selection;
     q.Method = "__checkFocus";
     if (q.TargetObject) FQueue.push_back(std::move(q));
 }
