@@ -172,6 +172,11 @@ const char* const kGridFitNames[] = {"none", "pixel", "subpixel"};
 } // namespace
 
 bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
+    if (movie::TDisplayObject* o = Get(); o && o->AsMovieClip() && name == "opaqueBackground") {
+        const auto& c = o->OpaqueBackground();
+        out = c ? TValue(double((uint32_t(c->R) << 16) | (uint32_t(c->G) << 8) | c->B)) : TValue::Null();
+        return true;
+    }
     movie::TEditTextObject* f = Field(Get());
     if (!f) return false;
     if (!ThroughPrototype() && FBridge.Vm().Version() >= 6) return false;
@@ -223,6 +228,16 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
 bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     movie::TDisplayObject* o = Get();
     if (auto* clip = o ? o->AsMovieClip() : nullptr) {
+        if (name == "opaqueBackground") {
+            // A colour fills the clip's bounds behind it; undefined or null takes it away.
+            if (v.IsNullish()) {
+                clip->SetOpaqueBackground(std::nullopt);
+            } else {
+                uint32_t rgb = uint32_t(FBridge.Vm().ToInt(v));
+                clip->SetOpaqueBackground(TRgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255});
+            }
+            return true;
+        }
         // A clip with a mouse handler takes the pointer like a button.
         static const char* handlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver",
                                          "onRollOut", "onDragOver", "onDragOut"};

@@ -275,12 +275,13 @@ void TRenderContext::PushLayer(const TLayerParams& params) {
     state.Open = true;
     FBackend.BeginLayer(rect);
     if (params.OpaqueBackground) {
-        // The background covers the pixels whose centres lie within the bounds.
+        // The background runs from the pixel the bounds' top-left corner falls in up to, not
+        // including, the pixel their bottom-right corner falls in.
         TBounds b = Matrix().Apply(params.LocalBounds);
         TDeviceRect bg;
         if (b.Valid()) {
-            double x0 = std::round(std::clamp(b.XMin, -1e7, 1e7)), y0 = std::round(std::clamp(b.YMin, -1e7, 1e7));
-            double x1 = std::round(std::clamp(b.XMax, -1e7, 1e7)), y1 = std::round(std::clamp(b.YMax, -1e7, 1e7));
+            double x0 = std::floor(std::clamp(b.XMin, -1e7, 1e7)), y0 = std::floor(std::clamp(b.YMin, -1e7, 1e7));
+            double x1 = std::floor(std::clamp(b.XMax, -1e7, 1e7)), y1 = std::floor(std::clamp(b.YMax, -1e7, 1e7));
             bg = Intersect({int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)}, rect);
         }
         if (!bg.Empty()) FBackend.FillDeviceRect(bg, *params.OpaqueBackground);

@@ -312,6 +312,26 @@ TEST(QPainterRender, ObjectsDrawnAsBitmapsPutTheirBoundsCornerOnAWholePixel) {
     }
 }
 
+// An opaque background fills from the pixel the bounds start in up to the pixel they end in.
+TEST(QPainterRender, OpaqueBackgroundFillsFromTheBoundsPixels) {
+    TScene s;
+    s.Backend.BeginFrame(kSize, kSize, kBackground, {false, false});
+    TRenderContext ctx(s.Backend, &s.Bitmaps, TMatrix::Scale(0.05, 0.05), kSize, kSize);
+    TLayerParams params;
+    params.LocalBounds = {210, 210, 410, 409}; // 10.5 .. 20.5 and 10.5 .. 20.45 px
+    params.OpaqueBackground = TRgba{0, 255, 0, 255};
+    ctx.PushLayer(params);
+    ctx.PopLayer();
+    s.Backend.EndFrame();
+    const TRgba green{0, 255, 0, 255};
+    ExpectColour(s.Pixel(10, 15), green, 0, "first column");
+    ExpectColour(s.Pixel(19, 15), green, 0, "last column");
+    ExpectColour(s.Pixel(20, 15), kBackground, 0, "past the right edge");
+    ExpectColour(s.Pixel(15, 10), green, 0, "first row");
+    ExpectColour(s.Pixel(15, 20), kBackground, 0, "past the bottom edge");
+    ExpectColour(s.Pixel(9, 15), kBackground, 0, "before the left edge");
+}
+
 } // namespace
 } // namespace sonavel::render
 
