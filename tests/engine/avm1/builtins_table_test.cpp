@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -325,4 +327,35 @@ TEST(Avm1Builtins, StringActionsOnUtf16Units) {
         {"ord of a pair", unary(A::acMBCharToAscii, S("\xF0\x9F\x98\x8B")), 6, "65533\n"},
         {"chr of a lone surrogate", unary(A::acMBAsciiToChar, 55297.0), 6, "\xEF\xBF\xBD\n"},
     });
+}
+
+TEST(Avm1Builtins, DateInTheLocalZone) {
+    // The C library's zone, fixed here at 5:45 east of UTC (no daylight saving).
+    const char* oldTz = std::getenv("TZ");
+    std::string saved = oldTz ? oldTz : "";
+    setenv("TZ", "<+0545>-5:45", 1);
+    tzset();
+    // trace(new Date(ARGS...).method())
+    auto date = [](std::vector<TPushValue> args, const char* method) {
+        TActionWriter w;
+        w.Push(0.0);
+        PushArgs(w, args);
+        w.Push(S("Date")).Op(A::acNewObject).Push(S(method)).Op(A::acCallMethod).Op(A::acTrace);
+        return w;
+    };
+    RunTable({
+        {"printed in local time", date({0.0}, "toString"), 8, "Thu Jan 1 05:45:00 GMT+0545 1970\n"},
+        {"zone offset in minutes west", date({0.0}, "getTimezoneOffset"), 8, "-345\n"},
+        {"local hours", date({0.0}, "getHours"), 8, "5\n"},
+        {"UTC hours", date({0.0}, "getUTCHours"), 8, "0\n"},
+        {"UTC year", date({-1000.0}, "getUTCYear"), 8, "69\n"},
+        {"fields are local time", date({2001.0, 1.0, 3.0, 4.0, 5.0, 6.0}, "getTime"), 8, "981152406000\n"},
+        {"fractions of fields are dropped", date({7002.5, 13.5, 32.5, 24.5, 60.5, 60.5, 1000.5}, "getDate"), 8,
+         "5\n"},
+        {"whole milliseconds", date({5.5}, "getMilliseconds"), 8, "5\n"},
+        {"NaN is an invalid date", date({TPushUndefined{}, 0.0}, "toString"), 8, "Invalid Date\n"},
+    });
+    if (oldTz) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
