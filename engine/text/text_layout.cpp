@@ -83,8 +83,11 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
             continue;
         }
         mi.HasGlyph = mi.Font->Glyph(c, mi.Glyph);
-        // Advances are whole twips, as Flash Player keeps them.
-        if (mi.HasGlyph) mi.Advance = std::floor(mi.Glyph.Advance * mi.Scale + 1e-6);
+        // Advances are whole twips, as Flash Player keeps them; device text advances by whole
+        // pixels, as the system draws it.
+        if (mi.HasGlyph)
+            mi.Advance = mi.Font->IsDevice() ? std::round(mi.Glyph.Advance * mi.Scale / kTwipsPerPixel) * kTwipsPerPixel
+                                             : std::floor(mi.Glyph.Advance * mi.Scale + 1e-6);
         mi.Advance += f.LetterSpacing;
         if (f.Kerning && i + 1 < n && !params.Password) mi.Advance += mi.Font->Kerning(c, t[i + 1]) * mi.Scale;
     }
@@ -97,6 +100,8 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
             double s = f.Size / font->UnitsPerEm();
             asc = std::floor(font->Ascent() * s);
             desc = std::floor(font->Descent() * s);
+            // The system gives device faces an ascent of whole pixels, rounded up.
+            if (font->IsDevice()) asc = std::ceil(asc / kTwipsPerPixel) * kTwipsPerPixel;
         } else {
             asc = desc = 0; // outlines of a font the movie lacks: the line has no height, as in Flash Player
         }

@@ -206,8 +206,40 @@ bool TQtDeviceFonts::HasFamily(const std::string& name) const {
     return Installed(Trimmed(name));
 }
 
+// The generic kind of face a Flash or Windows name asks for: "sans", "serif", "typewriter", or ""
+// for a name of no known kind.
+std::string GenericKind(const QString& name) {
+    QString n = name.toLower();
+    if (n == "_sans" || n == "arial" || n == "helvetica" || n == "verdana" || n == "tahoma") return "sans";
+    if (n == "_serif" || n == "times new roman" || n == "times" || n == "georgia") return "serif";
+    if (n == "_typewriter" || n == "courier new" || n == "courier") return "typewriter";
+    return "";
+}
+
+bool TQtDeviceFonts::AddFontFile(const std::string& path) {
+    if (!QGuiApplication::instance()) return false;
+    FFaces.clear();
+    return QFontDatabase::addApplicationFont(QString::fromStdString(path)) >= 0;
+}
+
+void TQtDeviceFonts::SetGenericFamily(const std::string& generic, const std::string& family) {
+    FFaces.clear();
+    FGeneric[generic] = family;
+}
+
 std::string TQtDeviceFonts::ResolveFamily(const std::string& name) const {
     if (!QGuiApplication::instance()) return {};
+    if (!FGeneric.empty()) {
+        QString first = QString::fromStdString(name).split(',', Qt::SkipEmptyParts).value(0).trimmed();
+        std::string kind = GenericKind(first);
+        bool generic = !first.isEmpty() && first[0] == '_';
+        if (generic || !Installed(first)) {
+            auto it = FGeneric.find(kind);
+            if (it == FGeneric.end()) it = FGeneric.find("sans");
+            if (it == FGeneric.end()) it = FGeneric.begin();
+            if (Installed(QString::fromStdString(it->second))) return it->second;
+        }
+    }
     // A list "A, B" tries each name in turn.
     const QStringList names = QString::fromStdString(name).split(',', Qt::SkipEmptyParts);
     for (const QString& one : names) {

@@ -28,8 +28,17 @@ public:
     // The installed family a Flash font name maps to (for tests and diagnostics).
     std::string ResolveFamily(const std::string& name) const;
 
+    // Adds the faces of a font file (a test case's own fonts) as installed families; false when
+    // the file cannot be read as a font.
+    bool AddFontFile(const std::string& path);
+    // The family that stands for a generic kind of face ("sans", "serif" or "typewriter") in place
+    // of the desktop's: "_sans", "_serif", "_typewriter", the Windows names of that kind and any
+    // name not installed resolve to it (to the sans one when their kind has none).
+    void SetGenericFamily(const std::string& generic, const std::string& family);
+
 private:
     std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<text::TDeviceFace>> FFaces;
+    std::map<std::string, std::string> FGeneric;
 };
 
 } // namespace sonavel::platform

@@ -39,6 +39,19 @@ bool ReadText(const std::string& path, std::string& out) {
     return true;
 }
 
+// The case's own fonts ([fonts.*]: files beside test.swf) and the faces [default_fonts] names
+// for "sans", "serif" and "typewriter".
+void UseCaseFonts(const std::string& dir, const TTomlValue& root, platform::TQtDeviceFonts& fonts) {
+    if (const TTomlValue* files = root.Get("fonts"); files && files->Kind == TTomlValue::tkTable)
+        for (const auto& [key, font] : files->Table)
+            if (auto path = font.StringAt("path"); path && path->find("..") == std::string::npos)
+                fonts.AddFontFile(dir + "/" + *path);
+    if (const TTomlValue* d = root.Get("default_fonts"); d && d->Kind == TTomlValue::tkTable)
+        for (const auto& [generic, list] : d->Table)
+            if (list.Kind == TTomlValue::tkArray && !list.Array.empty() && list.Array[0].Kind == TTomlValue::tkString)
+                fonts.SetGenericFamily(generic, list.Array[0].String);
+}
+
 std::vector<TComparison> ReadComparisons(const TTomlValue& root) {
     std::vector<TComparison> out;
     const TTomlValue* table = root.Get("image_comparisons");
@@ -103,6 +116,7 @@ public:
         steps = std::clamp(steps, 1L, kMaxSteps);
 
         THeadlessPlayer headless(version);
+        UseCaseFonts(FDir, root, headless.Fonts());
         player::TPlayer& p = headless.Player();
         auto loaded = p.LoadFile(FDir + "/test.swf");
         if (!loaded) return Fail("cannot load test.swf: " + loaded.Error().Message);

@@ -46,6 +46,7 @@ public:
     player::TPlayer& Player() { return *FPlayer; }
     TCollectingTrace& Trace() { return FTrace; }
     TRecordingFsCommands& FsCommands() { return FFs; }
+    platform::TQtDeviceFonts& Fonts() { return FFonts; }
     // The stage drawn at `width` x `height` (ShowAll), as a straight-alpha RGBA image.
     QImage Snapshot(int width, int height, bool antialias);
 

@@ -52,6 +52,22 @@ TEST(DeviceFonts, FlashNamesMapToInstalledFaces) {
     EXPECT_FALSE(fonts.HasFamily("SimSun"));
 }
 
+TEST(DeviceFonts, GenericFamiliesGivenByTheHostTakeOver) {
+    EnsureGuiApp();
+    platform::TQtDeviceFonts fonts;
+    EXPECT_FALSE(fonts.AddFontFile("/nonexistent/font.ttf"));
+    fonts.SetGenericFamily("serif", "DejaVu Sans Mono");
+    // Serif names go to the given face; other names not installed too, as there is no sans one.
+    EXPECT_EQ(fonts.ResolveFamily("_serif"), "DejaVu Sans Mono");
+    EXPECT_EQ(fonts.ResolveFamily("Times New Roman"), "DejaVu Sans Mono");
+    EXPECT_EQ(fonts.ResolveFamily("No Such Face"), "DejaVu Sans Mono");
+    EXPECT_EQ(fonts.ResolveFamily("WenQuanYi Micro Hei"), "WenQuanYi Micro Hei"); // installed: itself
+    fonts.SetGenericFamily("sans", "DejaVu Serif");
+    EXPECT_EQ(fonts.ResolveFamily("_sans"), "DejaVu Serif");
+    EXPECT_EQ(fonts.ResolveFamily("No Such Face"), "DejaVu Serif");
+    EXPECT_EQ(fonts.Face("_sans", false, false)->FamilyName(), "DejaVu Serif");
+}
+
 TEST(DeviceFonts, ChineseAndIpaGetRealGlyphsNeverBoxes) {
     EnsureGuiApp();
     platform::TQtDeviceFonts fonts;
