@@ -21,6 +21,7 @@ struct TTabSettings {
     bool Children = true; // tabChildren
     bool HasIndex = false;
     double Index = 0;     // tabIndex when HasIndex
+    bool ButtonMode = false; // a clip with a button handler (onPress, onRelease...), even undefined
 };
 
 class TScriptHost {
@@ -50,6 +51,10 @@ public:
     virtual void ClipEvent(TDisplayObject& object, uint32_t event) {}
     // `object` leaves the display list for good (before its children do).
     virtual void ObjectRemoved(TDisplayObject& object) {}
+    // `object` is about to be removed from its parent. True when the host keeps it a while (it
+    // or something in it has unload handlers that must run first): the parent then moves it to
+    // `holdDepth` and the host removes it from there once those handlers have run.
+    virtual bool HoldForUnload(TDisplayObject& object, int32_t holdDepth) { return false; }
     // A button's condition fired; its action bytes are handed over to queue.
     virtual void QueueButtonActions(TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) {}
     // A key went down or up (Flash key code, character code or 0).

@@ -140,7 +140,7 @@ private:
         bool HasIndex;
         double Index;
     };
-    bool TabStopDefault(TDisplayObject& object) const;
+    bool TabStopDefault(TDisplayObject& object, const TTabSettings& settings) const;
     void CollectTabStops(TDisplayObject& object, std::vector<TTabStop>& out);
     // Fires the key-press conditions for `code` on every button (or, with `onlyAsk`, tells
     // whether a visible one has such a condition).

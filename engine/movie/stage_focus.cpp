@@ -84,10 +84,11 @@ void TStage::SetFocus(TDisplayObject* object) {
     if (now) now->FocusChanged(true);
 }
 
-bool TStage::TabStopDefault(TDisplayObject& object) const {
+bool TStage::TabStopDefault(TDisplayObject& object, const TTabSettings& settings) const {
     switch (object.Kind()) {
     case TDisplayKind::dkButton: return static_cast<TButtonObject&>(object).Enabled();
-    case TDisplayKind::dkMovieClip: return object.HandlesMouse();
+    // Clips: those with button handlers (as they are now), or a place in a scripted order.
+    case TDisplayKind::dkMovieClip: return settings.ButtonMode || settings.HasIndex;
     default: return object.TabStop();
     }
 }
@@ -95,7 +96,9 @@ bool TStage::TabStopDefault(TDisplayObject& object) const {
 void TStage::CollectTabStops(TDisplayObject& object, std::vector<TTabStop>& out) {
     if (!object.Visible() || object.Removed()) return;
     TTabSettings settings = FScripts->TabSettings(object);
-    bool stop = settings.Enabled == 1 || (settings.Enabled == -1 && TabStopDefault(object));
+    bool stop = settings.Enabled == 1 || (settings.Enabled == -1 && TabStopDefault(object, settings));
+    // A text field takes the focus from Tab only while it takes input.
+    if (object.Kind() == TDisplayKind::dkEditText) stop = stop && object.TabStop();
     if (stop) out.push_back({&object, settings.HasIndex, settings.Index});
     if (TMovieClip* clip = object.AsMovieClip(); clip && settings.Children)
         for (auto& [depth, child] : clip->Children()) CollectTabStops(*child, out);

@@ -29,12 +29,19 @@ movie::TTabSettings TAvm1Bridge::TabSettings(movie::TDisplayObject& object) {
     if (!enabled.IsUndefined()) out.Enabled = FVm->ToBoolean(enabled) ? 1 : 0;
     avm1::TValue children = FVm->GetMember(self, "tabChildren");
     if (!children.IsUndefined()) out.Children = FVm->ToBoolean(children);
+    if (object.Kind() == movie::TDisplayKind::dkMovieClip) {
+        static const char* const handlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver",
+                                               "onRollOut", "onDragOver", "onDragOut"};
+        for (const char* h : handlers) out.ButtonMode = out.ButtonMode || FVm->HasProperty(self, h);
+    }
     avm1::TValue index = FVm->GetMember(self, "tabIndex");
     if (!index.IsNullish()) {
+        // Compared as 32-bit signed whole numbers; -1 keeps the object out of the order.
         double n = FVm->ToNumber(index);
-        if (!std::isnan(n)) {
+        int32_t i = avm1::ToInt32(n);
+        if (!std::isnan(n) && i != -1) {
             out.HasIndex = true;
-            out.Index = n;
+            out.Index = i;
         }
     }
     return out;
