@@ -227,7 +227,7 @@ NATIVE(BmdDispose) {
     return TValue();
 }
 
-// Source-over in premultiplied form.
+// Source-over in premultiplied form; Flash Player drops the fraction of what shows through.
 uint32_t Over(uint32_t src, uint32_t dst) {
     uint32_t sa = src >> 24;
     if (sa == 255) return src;
@@ -235,7 +235,7 @@ uint32_t Over(uint32_t src, uint32_t dst) {
     uint32_t out = 0;
     for (int s = 0; s < 32; s += 8) {
         uint32_t sc = src >> s & 0xff, dc = dst >> s & 0xff;
-        out |= std::min<uint32_t>(255, sc + (dc * (255 - sa) + 127) / 255) << s;
+        out |= std::min<uint32_t>(255, sc + dc * (255 - sa) / 255) << s;
     }
     return out;
 }
@@ -246,8 +246,10 @@ NATIVE(BmdCopyPixels) {
     TObject* srcRect = TVm::Arg(a, 1).Object();
     TObject* destPoint = TVm::Arg(a, 2).Object();
     if (!d || !s || s->Disposed || !srcRect || !destPoint) return -1.0;
+    // An opaque alpha bitmap changes nothing (not even where it ends); a transparent one scales
+    // the source's alpha by its own and copies nothing beyond it.
     TBitmap* alpha = BitmapOf(TVm::Arg(a, 3));
-    if (alpha && alpha->Disposed) alpha = nullptr;
+    if (alpha && (alpha->Disposed || !alpha->Transparent)) alpha = nullptr;
     TObject* alphaPoint = TVm::Arg(a, 4).Object();
     bool merge = vm.ToBoolean(TVm::Arg(a, 5));
     TArea r = AreaOf(vm, srcRect);
@@ -267,10 +269,18 @@ NATIVE(BmdCopyPixels) {
             if (!s->Transparent) p |= 0xFF000000u;
             if (alpha) {
                 int px = ax + x, py = ay + y;
-                uint32_t m = alpha->Inside(px, py) ? alpha->At(px, py) >> 24 : 0;
-                uint32_t u = Unmultiply(p);
-                p = Premultiply((u & 0xFFFFFF) | ((u >> 24) * m / 255) << 24);
-                merge = true;
+                if (!alpha->Inside(px, py)) continue;
+                // The source's alpha scales by the mask's; its colour, taken out of premultiplied
+                // form rounding halves up (unlike getPixel), goes back in at the new alpha.
+                uint32_t m = alpha->At(px, py) >> 24, sa = p >> 24;
+                uint32_t u = 0;
+                if (sa == 255) {
+                    u = p & 0xFFFFFF;
+                } else if (sa) {
+                    for (int sh = 0; sh < 24; sh += 8)
+                        u |= std::min<uint32_t>(255, ((p >> sh & 0xff) * 255 + sa / 2) / sa) << sh;
+                }
+                p = Premultiply(u | (sa * m / 255) << 24);
             }
             uint32_t& t = d->At(tx, ty);
             if (merge || !d->Transparent) t = Over(p, t);
@@ -320,6 +330,7 @@ NATIVE(BmdColorTransform) {
     double m[8];
     for (int i = 0; i < 8; ++i) m[i] = Num(vm, ct, names[i]);
     TArea area = Clip(AreaOf(vm, r), *b);
+    bool alphaOnly = m[0] == 1 && m[1] == 1 && m[2] == 1 && m[4] == 0 && m[5] == 0 && m[6] == 0 && m[7] == 0;
     for (int y = area.Y; y < area.Y + area.H; ++y)
         for (int x = area.X; x < area.X + area.W; ++x) {
             uint32_t u = Unmultiply(b->At(x, y));
@@ -330,7 +341,11 @@ NATIVE(BmdColorTransform) {
                 out[i] = uint32_t(v != v ? 0 : std::clamp(v, 0.0, 255.0));
             }
             if (!b->Transparent) out[3] = 255;
-            b->At(x, y) = Premultiply(out[3] << 24 | out[0] << 16 | out[1] << 8 | out[2]);
+            // A transform of alpha alone that makes a pixel more opaque keeps the colour it had
+            // premultiplied: Flash Player does not brighten what was translucent then.
+            uint32_t keep = alphaOnly ? std::min(out[3], ch[3]) : out[3];
+            uint32_t p = Premultiply(keep << 24 | out[0] << 16 | out[1] << 8 | out[2]);
+            b->At(x, y) = (p & 0xFFFFFF) | out[3] << 24;
         }
     return -1.0;
 }

@@ -455,7 +455,8 @@ NATIVE(CtConcat) {
 IClip* ColorTarget(TVm& vm, TObject* self) {
     TValue t = vm.GetMember(self, "target");
     if (IClip* c = TVm::AsClip(t)) return c;
-    if (t.IsString()) return TVm::AsClip(vm.ResolveTarget(vm.CurrentTarget(), t.String()));
+    // An empty path names no clip (not the timeline the script runs in).
+    if (t.IsString() && !t.String().empty()) return TVm::AsClip(vm.ResolveTarget(vm.CurrentTarget(), t.String()));
     return nullptr;
 }
 NATIVE(ColorConstruct) {
@@ -473,13 +474,15 @@ NATIVE(ColorSetRgb) {
     c->SetColorTransform(mult, add);
     return TValue();
 }
+// The offsets combined as script integers: a negative one carries its sign into the channels
+// above it (-50, -25, 25 gives -6375).
 NATIVE(ColorGetRgb) {
     IClip* c = ColorTarget(vm, self);
     if (!c) return TValue();
     double mult[4], add[4];
     c->GetColorTransform(mult, add);
-    auto ch = [](double v) { return uint32_t(ClampToInt32(v)) & 0xff; };
-    return double(ch(add[0]) << 16 | ch(add[1]) << 8 | ch(add[2]));
+    auto ch = [](double v) { return ClampToInt32(v); };
+    return double(int32_t(uint32_t(ch(add[0])) << 16 | uint32_t(ch(add[1])) << 8 | uint32_t(ch(add[2]))));
 }
 NATIVE(ColorGetTransform) {
     IClip* c = ColorTarget(vm, self);
@@ -503,9 +506,11 @@ NATIVE(ColorSetTransform) {
     c->GetColorTransform(mult, add);
     const char* m[] = {"ra", "ga", "ba", "aa"};
     const char* b[] = {"rb", "gb", "bb", "ab"};
+    // Only the object's own fields count. Flash Player keeps a multiplier as 8.8 fixed point and
+    // an offset as a 16-bit integer: NaN is 0 and what does not fit wraps.
     for (int i = 0; i < 4; ++i) {
-        if (vm.HasProperty(t, m[i])) mult[i] = std::trunc(Num(vm, t, m[i]) * 2.56) / 256;
-        if (vm.HasProperty(t, b[i])) add[i] = double(ToInt32(Num(vm, t, b[i])));
+        if (t->FindOwn(m[i])) mult[i] = int16_t(uint32_t(ToInt32(Num(vm, t, m[i]) * 2.56))) / 256.0;
+        if (t->FindOwn(b[i])) add[i] = int16_t(uint32_t(ToInt32(Num(vm, t, b[i]))));
     }
     c->SetColorTransform(mult, add);
     return TValue();

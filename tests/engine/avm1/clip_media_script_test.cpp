@@ -1,5 +1,6 @@
-// The Sound class in the real player: library sounds attached by export name, volumes and channel
-// mixes shared by every Sound object of a clip, and targets given as paths found again at each call.
+// Sound and Color in the real player: library sounds attached by export name, volumes and channel
+// mixes shared by every Sound object of a clip, targets given as paths found again at each call,
+// and a clip's colour transform as Color reads and writes it.
 
 #include <gtest/gtest.h>
 
@@ -109,4 +110,21 @@ TEST(SoundScripts, ATargetPathIsFoundAgainAtEachCall) {
     // An undefined target is the whole movie.
     s.NewSound("n", "=undefinedThing").Show("n", "getVolume");
     EXPECT_EQ(Play(s), (std::vector<std::string>{"undefined", "60", "100"}));
+}
+
+TEST(ColorScripts, TransformsAsFlashPlayerStoresThem) {
+    TScript s;
+    s.W.Push("c").Push("clip").Op(A::acGetVariable).Push(1.0).Push("Color").Op(A::acNewObject).Op(A::acSetVariable);
+    // Only own fields count; multipliers are 8.8 fixed point and offsets 16-bit, both wrapping.
+    s.W.Push("Object").Op(A::acGetVariable).Push("prototype").Op(A::acGetMember).Push("ab").Push(-66.0).Op(A::acSetMember);
+    s.W.Push("ra").Push(12800.0).Push("rb").Push(65546.0).Push("gb").Push(-25.0).Push("bb").Push(25.0).Push(4.0);
+    s.W.Op(A::acInitObject).Push(1.0).Push("c").Op(A::acGetVariable).Push("setTransform").Op(A::acCallMethod).Op(A::acPop);
+    s.W.Push("t").Push(0.0).Push("c").Op(A::acGetVariable).Push("getTransform").Op(A::acCallMethod).Op(A::acSetVariable);
+    for (const char* f : {"ra", "rb", "gb", "ab"}) s.W.Push("t").Op(A::acGetVariable).Push(f).Op(A::acGetMember).Op(A::acTrace);
+    // getRGB joins the offsets as script integers: a negative one carries its sign upwards.
+    s.Show("c", "getRGB");
+    // An empty target names no clip.
+    s.W.Push("e").Push("").Push(1.0).Push("Color").Op(A::acNewObject).Op(A::acSetVariable);
+    s.Call("e", "setRGB", {3355443.0}).Show("e", "getRGB");
+    EXPECT_EQ(Play(s), (std::vector<std::string>{"-12800", "10", "-25", "0", "-6375", "undefined"}));
 }
