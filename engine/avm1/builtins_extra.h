@@ -12,6 +12,7 @@ void InstallFileReference(TVm& vm, TObject* package);     // flash.net
 void InstallSecurity(TVm& vm, TObject* system);          // System.security
 void InstallMenuAndPrint(TVm& vm);                       // ContextMenu, ContextMenuItem, PrintJob
 void InstallStageProperties(TVm& vm);                    // Stage.align, scaleMode, displayState
+void InstallLocalConnection(TVm& vm);                    // LocalConnection within this player
 
 
 } // namespace sonavel::avm1

@@ -145,7 +145,8 @@ NATIVE(FunctionApply) {
 
 NATIVE(FunctionCtor) {
     UNUSED_ARGS;
-    if (TVm::Arg(a, 0).IsObject()) return TVm::Arg(a, 0);
+    // Function(x) hands back x itself, whatever it is; without one, a bare object.
+    if (!a.empty()) return a[0];
     return vm.NewObject(nullptr);
 }
 

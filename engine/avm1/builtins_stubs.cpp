@@ -36,6 +36,7 @@ void InstallStubs(TVm& vm) {
     InstallAsNative(vm);
     InstallMenuAndPrint(vm);
     InstallStageProperties(vm);
+    InstallLocalConnection(vm);
     for (const char* c : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone", "NetConnection",
                           "NetStream", "PrintJob", "TextSnapshot", "Video", "XMLSocket"})
         ClassIfMissing(vm, g, c);

@@ -359,3 +359,41 @@ TEST(Avm1Builtins, DateInTheLocalZone) {
     else unsetenv("TZ");
     tzset();
 }
+
+TEST(Avm1Builtins, FunctionCalledAsAFunction) {
+    RunTable({
+        {"hands back its argument", Function("Function", {true}), 8, "true\n"},
+        {"even a string", Function("Function", {S("return 5"), 2.0}), 8, "return 5\n"},
+        {"or a bare object", Function("Function", {}), 8, "[type Object]\n"},
+    });
+}
+
+TEST(Avm1Builtins, LocalConnectionWithinThePlayer) {
+    // r = new LocalConnection(); r.hi = function(x) { trace("hi " + x) }; trace(r.connect(NAME));
+    // s = new LocalConnection(); s.onStatus = function(i) { trace(i.level) }; trace(s.send(TO, "hi", 7));
+    auto talk = [](const char* name, const char* to) {
+        TActionWriter hi;
+        hi.Push({S("hi "), S("x")}).Op(A::acGetVariable).Op(A::acAdd2).Op(A::acTrace);
+        TActionWriter status;
+        status.Push(S("i")).Op(A::acGetVariable).Push(S("level")).Op(A::acGetMember).Op(A::acTrace);
+        TActionWriter w;
+        w.Push({S("r"), 0.0, S("LocalConnection")}).Op(A::acNewObject).Op(A::acSetVariable);
+        w.Push(S("r")).Op(A::acGetVariable).Push(S("hi")).DefineFunction("", {"x"}, hi).Op(A::acSetMember);
+        w.Push({S(name), 1.0, S("r")}).Op(A::acGetVariable).Push(S("connect")).Op(A::acCallMethod).Op(A::acTrace);
+        w.Push({S("s"), 0.0, S("LocalConnection")}).Op(A::acNewObject).Op(A::acSetVariable);
+        w.Push(S("s")).Op(A::acGetVariable).Push(S("onStatus")).DefineFunction("", {"i"}, status).Op(A::acSetMember);
+        w.Push({7.0, S("hi"), S(to), 3.0, S("s")}).Op(A::acGetVariable).Push(S("send")).Op(A::acCallMethod);
+        w.Op(A::acTrace);
+        TTraceHost host;
+        TVm vm(8, &host);
+        vm.RunBlock(w.Bytes(), vm.NewObject(), 8);
+        host.Out += "--\n";
+        RunPendingLoads(vm);
+        return host.Out;
+    };
+    EXPECT_EQ(talk("room", "ROOM"), "true\ntrue\n--\nstatus\nhi 7\n");       // names ignore case
+    EXPECT_EQ(talk("room", "localhost:room"), "true\ntrue\n--\nstatus\nhi 7\n");
+    EXPECT_EQ(talk("room", "elsewhere"), "true\ntrue\n--\nerror\n");          // nobody took it
+    EXPECT_EQ(talk("a:room", "room"), "false\ntrue\n--\nerror\n");             // no prefix when connecting
+    EXPECT_EQ(talk("_room", "localhost:_room"), "true\ntrue\n--\nerror\n");    // nor before an underscore
+}
