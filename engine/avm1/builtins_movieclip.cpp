@@ -156,13 +156,16 @@ NATIVE(McHitTest) {
         if (std::isnan(x) || std::isnan(y)) return false;
         return c->HitTestPoint(x, y, a.size() > 2 && vm.ToBoolean(a[2]));
     }
+    // An empty path names nothing.
+    if (a[0].IsString() && a[0].String().empty()) return false;
     IClip* other = ClipArg(vm, self, a[0]);
     return other ? c->HitTestClip(other) : false;
 }
 
 void PointConvert(TVm& vm, IClip* c, const TValue& pt, bool toGlobal) {
     TObject* p = pt.Object();
-    if (!c || !p) return;
+    // The point's own x and y, both numbers; inherited ones do not count.
+    if (!c || !p || !p->FindOwn("x") || !p->FindOwn("y")) return;
     TValue xv = vm.GetMember(p, "x"), yv = vm.GetMember(p, "y");
     if (!xv.IsNumber() || !yv.IsNumber()) return;
     double x = xv.Number(), y = yv.Number();
@@ -197,10 +200,23 @@ NATIVE(McStopDrag) {
     if (IClip* c = Self(self)) c->StopDrag();
     return TValue();
 }
+// setMask(mask): null or undefined removes the mask; a clip, or a path from the running
+// script's timeline, sets it (false, and nothing changes, when the path names no clip).
 NATIVE(McSetMask) {
     IClip* c = Self(self);
-    if (!c) return TValue();
-    c->SetMask(ClipArg(vm, self, TVm::Arg(a, 0)));
+    if (!c || a.empty()) return TValue();
+    if (a[0].IsNullish()) {
+        c->SetMask(nullptr);
+        return true;
+    }
+    IClip* mask = TVm::AsClip(a[0]);
+    if (!mask) {
+        std::string path = vm.ToString(a[0]);
+        TObject* base = vm.CurrentTarget();
+        mask = path.empty() ? nullptr : TVm::AsClip(vm.ResolveTarget(base ? base : self, path));
+    }
+    if (!mask) return false;
+    c->SetMask(mask);
     return true;
 }
 

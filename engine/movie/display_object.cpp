@@ -33,8 +33,48 @@ bool InsideLayer(const TDisplayObject& object) {
 }
 } // namespace
 
+void TDisplayObject::SetScriptMask(TDisplayObject* mask) {
+    if (mask == this) mask = nullptr;
+    if (TDisplayObject* old = ScriptMask()) old->FMaskedBy.reset();
+    FScriptMask.reset();
+    if (!mask) return;
+    // A clip masks one object at a time: it leaves the one it masked before.
+    if (auto previous = mask->FMaskedBy.lock()) previous->FScriptMask.reset();
+    FScriptMask = mask->weak_from_this();
+    mask->FMaskedBy = weak_from_this();
+}
+
+TDisplayObject* TDisplayObject::ScriptMask() const {
+    auto mask = FScriptMask.lock();
+    return mask && !mask->Removed() ? mask.get() : nullptr;
+}
+
+bool TDisplayObject::IsScriptMask() const {
+    auto owner = FMaskedBy.lock();
+    return owner && !owner->Removed() && owner->ScriptMask() == this;
+}
+
 void TDisplayObject::Render(render::TRenderContext& ctx) {
-    if (!FVisible) return;
+    if (!FVisible || IsScriptMask()) return; // a script's mask shows only through what it masks
+    if (TDisplayObject* mask = ScriptMask()) {
+        // The mask sits wherever it is on the display list: drawn from its own parent's space,
+        // reached from this object's parent's.
+        TMatrix here = FParent ? FParent->ConcatenatedMatrix() : TMatrix{};
+        TMatrix there = mask->FParent ? mask->FParent->ConcatenatedMatrix() : TMatrix{};
+        if (here.Determinant() == 0) return;
+        ctx.PushMask();
+        ctx.PushTransform(here.Inverted() * there, TColorTransform{});
+        mask->RenderAsMask(ctx);
+        ctx.PopTransform();
+        ctx.BeginMaskedContent();
+        RenderUnmasked(ctx);
+        ctx.PopMask();
+        return;
+    }
+    RenderUnmasked(ctx);
+}
+
+void TDisplayObject::RenderUnmasked(render::TRenderContext& ctx) {
     // Alpha and Erase act on the layer they are drawn into; with none beneath them Flash Player
     // draws nothing for the object.
     if ((FBlend == render::TBlendMode::bmAlpha || FBlend == render::TBlendMode::bmErase) && !InsideLayer(*this)) return;

@@ -105,6 +105,14 @@ public:
     // Draws as a mask: visibility, blend and filters do not apply.
     void RenderAsMask(render::TRenderContext& ctx);
 
+    // setMask: the object shows only where `mask` (anywhere on the display list) covers it, and
+    // the mask itself is not drawn. Null removes the mask. Held weakly both ways.
+    void SetScriptMask(TDisplayObject* mask);
+    // The object's mask from a script, while it is on the display list; else null.
+    TDisplayObject* ScriptMask() const;
+    // Whether this object is some shown object's mask from a script.
+    bool IsScriptMask() const;
+
     // The object's own bounds in its local coordinates (twips, before its matrix).
     virtual TBounds LocalBounds() const = 0;
     // What drawing the object may cover, for layers (a text field's border reaches one pixel
@@ -154,6 +162,8 @@ public:
     void SetScriptObject(void* object) { FScriptObject = object; }
 
 protected:
+    // Render without the script mask.
+    void RenderUnmasked(render::TRenderContext& ctx);
     // Draws the object's own content in its local coordinates; transforms are already pushed.
     virtual void RenderSelf(render::TRenderContext& ctx) = 0;
     void MarkRemoved() { FRemoved = true; }
@@ -179,6 +189,7 @@ private:
     bool FRemoved = false;
     uint16_t FPlaceFrame = 0;
     void* FScriptObject = nullptr;
+    std::weak_ptr<TDisplayObject> FScriptMask, FMaskedBy;
 };
 
 } // namespace sonavel::movie

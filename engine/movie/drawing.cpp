@@ -19,14 +19,14 @@ void TDrawing::Clear() {
     Changed();
 }
 
-void TDrawing::CloseFill(bool stroke) {
+void TDrawing::CloseFill() {
     if (!FFillOpen) return;
     TFillRun& fill = FFills.back();
     if (fill.ContourOpen && !Same(FPen, FFillStart)) {
-        // The closing edge belongs to the fill and, when asked, to the line in force.
+        // The closing edge belongs to the fill and to the line in force.
         TEdge e{FPen, {}, FFillStart, false, -1};
         fill.Path.LineTo(FFillStart.X, FFillStart.Y);
-        if (stroke && FLineSet) {
+        if (FLineSet) {
             e.HalfWidth = FLines.back().Style.Width / 2.0;
             AddToLine(FLines.back(), e);
         }
@@ -38,7 +38,7 @@ void TDrawing::CloseFill(bool stroke) {
 }
 
 void TDrawing::BeginFill(std::optional<swf::TFillStyle> fill) {
-    CloseFill(true);
+    CloseFill();
     FFillOpen = false;
     if (fill) {
         TFillRun run;
@@ -76,15 +76,9 @@ void TDrawing::SetLineFill(const swf::TFillStyle& fill) {
 }
 
 void TDrawing::MoveTo(TPoint to) {
-    // A move inside a fill ends its contour (closed, but not stroked) and starts another.
+    // A move inside a fill closes its contour, as ending the fill would, and starts another.
     if (FFillOpen) {
-        TFillRun& fill = FFills.back();
-        if (fill.ContourOpen && !Same(FPen, FFillStart)) {
-            fill.Path.LineTo(FFillStart.X, FFillStart.Y);
-            FEdges.push_back({FPen, {}, FFillStart, false, -1});
-        }
-        if (fill.ContourOpen) fill.Path.Close();
-        fill.ContourOpen = false;
+        CloseFill();
         FFillStart = to;
     }
     FPen = to;

@@ -2,10 +2,10 @@
 // The shape a clip's drawing methods build (beginFill, lineStyle, moveTo, lineTo, curveTo,
 // endFill, clear), drawn beneath the clip's children. Coordinates are the clip's local twips.
 //
-// Flash Player's rules, kept here: a fill starts at the pen and is closed back to its start when
-// it ends (endFill, a new fill, or simply being drawn while still open), and that closing edge is
-// stroked with the line style in force; a move inside a fill starts a new contour of the same
-// fill; fills use the even-odd rule; all fills are drawn first, then all lines, in the order they
+// Flash Player's rules, kept here: a fill starts at the pen and each of its contours is closed
+// back to its start when it ends (endFill, a new fill, a move, or simply being drawn while still
+// open), and that closing edge is stroked with the line style in force; a move inside a fill
+// starts a new contour of the same fill; fills use the even-odd rule; all fills are drawn first, then all lines, in the order they
 // were made. A plain value: copying it (duplicateMovieClip) copies the drawing. UI thread only.
 
 #include <cstddef>
@@ -60,7 +60,7 @@ private:
     };
     void AddEdge(TPoint control, TPoint to, bool curved);
     void AddToLine(TLineRun& line, const TEdge& e) const;
-    void CloseFill(bool stroke);
+    void CloseFill();
     void Changed() { FDirty = true; }
 
     std::vector<TFillRun> FFills;

@@ -106,6 +106,15 @@ void TMovieClip::AddChild(int32_t depth, std::shared_ptr<TDisplayObject> child) 
 void TMovieClip::RemoveChild(int32_t depth) {
     auto it = FChildren.find(depth);
     if (it == FChildren.end()) return;
+    // A clip with unload handlers stays reachable, below every depth in use, until they have run.
+    int32_t holdDepth = -depth - 0x40000000;
+    if (depth >= 0 && !FChildren.count(holdDepth) && Stage().Scripts().HoldForUnload(*it->second, holdDepth)) {
+        std::shared_ptr<TDisplayObject> held = std::move(it->second);
+        FChildren.erase(it);
+        held->SetDepth(holdDepth);
+        FChildren[holdDepth] = std::move(held);
+        return;
+    }
     std::shared_ptr<TDisplayObject> child = std::move(it->second);
     FChildren.erase(it);
     child->OnRemoved();
@@ -444,7 +453,7 @@ void TMovieClip::RunFrame() {
     }
     // Children that were there before this frame advance; new ones entered their first frame.
     for (const auto& child : before)
-        if (!child->Removed() && child->Parent() == this) child->RunFrame();
+        if (!child->Removed() && child->Parent() == this && child->Depth() >= 0) child->RunFrame(); // not held for unload
 }
 
 // ---- drawing and hit testing

@@ -4,6 +4,7 @@
 
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
+#include "engine/movie/stroke_hit.h"
 #include "engine/render/render_context.h"
 
 namespace sonavel::movie {
@@ -81,7 +82,7 @@ bool ShapeContainsPoint(const render::TCachedShape& shape, TPoint p) {
     for (const auto& layer : shape.Layers)
         for (const auto& fill : layer.Fills)
             if (PathContains(fill.Path, p)) return true;
-    return false;
+    return StrokesContainPoint(shape, p);
 }
 
 TShapeCharacter::TShapeCharacter(uint16_t id, swf::TShape shape) : TCharacter(id), FShape(std::move(shape)) {}

@@ -69,7 +69,8 @@ private:
     std::shared_ptr<const TMorphCharacter> FMorph;
 };
 
-// Whether `p` (twips) lies inside any fill of `shape` (non-zero rule, curves flattened).
+// Whether `p` (twips) lies inside any fill of `shape` (non-zero rule, curves flattened) or on
+// one of its lines.
 bool ShapeContainsPoint(const render::TCachedShape& shape, TPoint p);
 
 } // namespace sonavel::movie

@@ -51,6 +51,9 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// `o` and everything in it, parents first (defined below).
+void Walk(movie::TDisplayObject& o, const std::function<void(movie::TDisplayObject&)>& fn);
+
 } // namespace
 
 TAvm1Bridge::TAvm1Bridge(movie::TStage& stage, const TPlayerServices& services) : FStage(stage), FServices(services) {
@@ -393,9 +396,45 @@ void TAvm1Bridge::ClipEvent(movie::TDisplayObject& object, uint32_t event) {
     EmitClipEvent(object, event);
 }
 
+bool TAvm1Bridge::HasUnloadHandler(movie::TDisplayObject& object) {
+    auto* a = static_cast<TClipAdapter*>(object.ScriptObject());
+    if (a) {
+        for (auto& rec : a->ClipActions)
+            if (rec.Events & swf::ceUnload) return true;
+        if (a->Object() && FVm->HasProperty(a->Object(), "onUnload")) return true;
+    }
+    if (movie::TMovieClip* clip = object.AsMovieClip())
+        for (auto& [depth, child] : clip->Children())
+            if (HasUnloadHandler(*child)) return true;
+    return false;
+}
+
+bool TAvm1Bridge::HoldForUnload(movie::TDisplayObject& object, int32_t /*holdDepth*/) {
+    // Flash Player keeps a removed clip whose unload handlers (its own or its children's) have
+    // yet to run where scripts still find it, and takes it away once they have.
+    if (!FHolding || object.Kind() != movie::TDisplayKind::dkMovieClip || !HasUnloadHandler(object)) return false;
+    Walk(object, [&](movie::TDisplayObject& o) {
+        ObjectRemoved(o);
+        if (auto* a = static_cast<TClipAdapter*>(o.ScriptObject())) a->UnloadQueued = true;
+    });
+    FHeld.push_back(object.weak_from_this());
+    return true;
+}
+
+void TAvm1Bridge::ReleaseHeld() {
+    std::vector<std::weak_ptr<movie::TDisplayObject>> held = std::move(FHeld);
+    FHeld.clear();
+    FHolding = false;
+    for (auto& w : held) {
+        auto o = w.lock();
+        if (o && !o->Removed() && o->Parent()) o->Parent()->RemoveChild(o->Depth());
+    }
+    FHolding = true;
+}
+
 void TAvm1Bridge::ObjectRemoved(movie::TDisplayObject& object) {
     auto* a = static_cast<TClipAdapter*>(object.ScriptObject());
-    if (!a) return;
+    if (!a || a->UnloadQueued) return;
     bool hasUnload = false;
     for (auto& rec : a->ClipActions) hasUnload |= (rec.Events & swf::ceUnload) != 0;
     if (!hasUnload && !FVm->HasProperty(a->Object(), "onUnload")) return;
@@ -562,6 +601,7 @@ void TAvm1Bridge::RunQueue() {
     }
     FQueue.clear();
     FEnterFrames.clear();
+    ReleaseHeld();
     SyncBoundFields();
     FRunning = false;
     FVm->Collect();
@@ -850,6 +890,12 @@ bool TAvm1Bridge::LoadInto(movie::TMovieClip& clip, const std::string& url) {
 void TAvm1Bridge::ApplyContentSwaps() {
     std::vector<TContentSwap> swaps = std::move(FContentSwaps);
     FContentSwaps.clear();
+    // What a new movie replaces goes at once (its unload handlers still run).
+    FHolding = false;
+    struct TRestore {
+        bool& Flag;
+        ~TRestore() { Flag = true; }
+    } restore{FHolding};
     for (auto& s : swaps) {
         if (s.Level > 0) {
             if (s.Movie) FStage.Levels().Load(s.Level, std::move(s.Movie));

@@ -107,6 +107,7 @@ public:
     std::vector<swf::TClipActionRecord> ClipActions;
     bool Constructed = false;
     bool EnteredOnce = false;
+    bool UnloadQueued = false; // held for its unload handlers: they are queued already
     uint16_t LastQueuedFrame = 0; // the frame whose scripts were queued last
 
 private:
@@ -160,6 +161,7 @@ public:
     void ObjectPlaced(movie::TDisplayObject& object, const swf::TPlaceObject* place) override;
     void ClipEvent(movie::TDisplayObject& object, uint32_t event) override;
     void ObjectRemoved(movie::TDisplayObject& object) override;
+    bool HoldForUnload(movie::TDisplayObject& object, int32_t holdDepth) override;
     void QueueButtonActions(movie::TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) override;
     void KeyEvent(bool down, uint32_t keyCode, uint32_t charCode) override;
     movie::TTabSettings TabSettings(movie::TDisplayObject& object) override;           // avm1_input.cpp
@@ -272,6 +274,11 @@ private:
     };
     std::vector<TContentSwap> FContentSwaps;
     void ApplyContentSwaps();
+    // Objects kept on their parent's display list until their unload handlers have run.
+    std::vector<std::weak_ptr<movie::TDisplayObject>> FHeld;
+    bool FHolding = true; // false while content is swapped and while held objects go
+    bool HasUnloadHandler(movie::TDisplayObject& object);
+    void ReleaseHeld();
     std::set<std::pair<const void*, uint16_t>> FInitDone; // (movie, sprite id)
     std::string FBaseFolder;
     double FTimeMs = 0;

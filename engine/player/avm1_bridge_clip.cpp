@@ -473,9 +473,25 @@ avm1::TClipBounds TClipAdapter::Bounds(IClip* space) {
 bool TClipAdapter::HitTestPoint(double x, double y, bool shapeFlag) {
     movie::TDisplayObject* o = Get();
     if (!o) return false;
-    TPoint stagePoint{x * kTwips, y * kTwips};
-    TMatrix parentToStage = o->Parent() ? o->Parent()->ConcatenatedMatrix() : TMatrix{};
-    return o->HitTest(parentToStage.Inverted().Apply(stagePoint), shapeFlag);
+    // The point is in the coordinates of the clip's root, and is tested on the stage: against
+    // the box around the clip's bounds there, or against its shapes.
+    const movie::TDisplayObject* root = o;
+    while (root->Parent()) root = root->Parent();
+    TPoint stagePoint = root->ConcatenatedMatrix().Apply(TPoint{x * kTwips, y * kTwips});
+    TMatrix toStage = o->ConcatenatedMatrix();
+    if (!shapeFlag) {
+        TBounds b = toStage.Apply(o->LocalBounds());
+        return b.Valid() && stagePoint.X >= b.XMin && stagePoint.X <= b.XMax && stagePoint.Y >= b.YMin &&
+               stagePoint.Y <= b.YMax;
+    }
+    if (toStage.Determinant() == 0) return false;
+    // A mask set by script hides the rest of the object from the test too.
+    if (const movie::TDisplayObject* mask = o->ScriptMask()) {
+        TMatrix maskToStage = mask->ConcatenatedMatrix();
+        if (maskToStage.Determinant() == 0 || !mask->HitTestLocal(maskToStage.Inverted().Apply(stagePoint), true))
+            return false;
+    }
+    return o->HitTestLocal(toStage.Inverted().Apply(stagePoint), true);
 }
 
 bool TClipAdapter::HitTestClip(IClip* other) {
@@ -489,20 +505,31 @@ bool TClipAdapter::HitTestClip(IClip* other) {
     return a.XMin <= b.XMax && b.XMin <= a.XMax && a.YMin <= b.YMax && b.YMin <= a.YMax;
 }
 
+// Points go through the matrices as Flash Player keeps them, in whole twips.
 void TClipAdapter::LocalToGlobal(double& x, double& y) {
     movie::TDisplayObject* o = Get();
     if (!o) return;
-    TPoint p = o->ConcatenatedMatrix().Apply(TPoint{x * kTwips, y * kTwips});
-    x = p.X / kTwips;
-    y = p.Y / kTwips;
+    TPoint p = o->FixedConcatenatedMatrix().Apply(TPoint{std::round(x * kTwips), std::round(y * kTwips)});
+    x = std::round(p.X) / kTwips;
+    y = std::round(p.Y) / kTwips;
 }
 
 void TClipAdapter::GlobalToLocal(double& x, double& y) {
     movie::TDisplayObject* o = Get();
     if (!o) return;
-    TPoint p = o->ConcatenatedMatrix().Inverted().Apply(TPoint{x * kTwips, y * kTwips});
-    x = p.X / kTwips;
-    y = p.Y / kTwips;
+    TMatrix toStage = o->FixedConcatenatedMatrix();
+    if (toStage.Determinant() == 0) return; // nothing maps back: the point stays
+    TMatrix toLocal = movie::FixedPointMatrix(toStage.Inverted());
+    TPoint p = toLocal.Apply(TPoint{std::round(x * kTwips), std::round(y * kTwips)});
+    x = std::round(p.X) / kTwips;
+    y = std::round(p.Y) / kTwips;
+}
+
+void TClipAdapter::SetMask(IClip* mask) {
+    movie::TDisplayObject* o = Get();
+    if (!o) return;
+    auto* ma = static_cast<TClipAdapter*>(mask);
+    o->SetScriptMask(ma ? ma->Get() : nullptr);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -197,3 +197,22 @@ TEST(Levels, TimelineActionsAfterATellTargetThatNamesNothingDoNothing) {
     f4.Stop();
     EXPECT_EQ(RunMovie(folder, Movie({f1, f2, f3, f4}), 3), "frame 2\nframe 4\n");
 }
+
+TEST(Levels, ARemovedClipWithAnUnloadHandlerStaysUntilTheHandlerHasRun) {
+    TFolder folder("held");
+    sw::TActionWriter f1;
+    f1.Push({1.0, std::string("mc"), 2.0, std::string("_root")}).Op(A::acGetVariable);
+    f1.Push(std::string("createEmptyMovieClip")).Op(A::acCallMethod).Op(A::acPop);
+    f1.Push(std::string("mc")).Op(A::acGetVariable).Push(std::string("onUnload"));
+    sw::TActionWriter bye;
+    TraceValue(bye, "unload ", "this");
+    f1.DefineFunction("", {}, bye).Op(A::acSetMember);
+    f1.Push({0.0, std::string("mc")}).Op(A::acGetVariable).Push(std::string("removeMovieClip")).Op(A::acCallMethod).Op(A::acPop);
+    TraceValue(f1, "after remove ", "mc");
+    TraceValue(f1, "by name ", "_root.mc");
+    sw::TActionWriter f2;
+    f2.Push(std::string("_root.mc")).Op(A::acGetVariable).Op(A::acTrace); // gone now
+    f2.Stop();
+    EXPECT_EQ(RunMovie(folder, Movie({f1, f2}), 2),
+              "after remove _level0.mc\nby name _level0.mc\nunload _level0.mc\nundefined\n");
+}
