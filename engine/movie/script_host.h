@@ -22,6 +22,7 @@ struct TTabSettings {
     bool HasIndex = false;
     double Index = 0;     // tabIndex when HasIndex
     bool ButtonMode = false; // a clip with a button handler (onPress, onRelease...), even undefined
+    int8_t FocusRect = -1;   // the object's own _focusrect: 1 shown, 0 not, -1 as the movie says
 };
 
 class TScriptHost {

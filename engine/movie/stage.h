@@ -91,6 +91,9 @@ public:
     // Tab moves it between tab stops in reading order.
     TDisplayObject* Focus() const { return FFocus.lock().get(); }
     void SetFocus(TDisplayObject* object);
+    // The movie's _focusrect: whether what Tab focuses is framed (and clicks with Enter or Space).
+    bool FocusRectShown() const { return FFocusRect; }
+    void SetFocusRectShown(bool shown) { FFocusRect = shown; }
     // The objects Tab visits, in order (scripts' tabIndex first, else reading order).
     std::vector<TDisplayObject*> TabOrder();
 
@@ -140,6 +143,8 @@ private:
         bool HasIndex;
         double Index;
     };
+    // Whether `object`, focused, shows the focus rectangle.
+    bool FocusFramed(TDisplayObject& object);
     bool TabStopDefault(TDisplayObject& object, const TTabSettings& settings) const;
     void CollectTabStops(TDisplayObject& object, std::vector<TTabStop>& out);
     // Fires the key-press conditions for `code` on every button (or, with `onlyAsk`, tells
@@ -158,6 +163,7 @@ private:
     // Keys reach a focused button or clip until the mouse moves; Enter and Space click it when
     // Tab put the focus there.
     bool FKeysToFocus = false, FFocusByTab = false;
+    bool FFocusRect = true;
     std::array<bool, 256> FToggled{};
 };
 

@@ -132,6 +132,11 @@ std::vector<TDisplayObject*> TStage::TabOrder() {
     return order;
 }
 
+bool TStage::FocusFramed(TDisplayObject& object) {
+    int8_t own = FScripts->TabSettings(object).FocusRect;
+    return own == -1 ? FFocusRect : own == 1;
+}
+
 void TStage::MoveFocusByTab(bool backwards) {
     std::vector<TDisplayObject*> stops = TabOrder();
     if (stops.empty()) return;
@@ -182,8 +187,8 @@ void TStage::KeyDown(uint32_t keyCode, uint32_t charCode) {
     if (keyCode == 9 && !FireKeyPress(ButtonSpecialKey(9), true)) MoveFocusByTab(FShift);
     FireKeyPress(ButtonSpecialKey(keyCode), false);
     if (Printable(charCode) && charCode < 128) FireKeyPress(uint8_t(charCode), false);
-    // Enter and Space click what Tab reached, until the mouse moves.
-    if (focus && FFocusByTab && (keyCode == 13 || keyCode == 32) && ClicksOnKey(*focus)) {
+    // Enter and Space click what Tab reached and framed, until the mouse moves.
+    if (focus && FFocusByTab && (keyCode == 13 || keyCode == 32) && ClicksOnKey(*focus) && FocusFramed(*focus)) {
         focus->MouseEvent(TMouseEventKind::mePress);
         if (!focus->Removed()) focus->MouseEvent(TMouseEventKind::meRelease);
     }

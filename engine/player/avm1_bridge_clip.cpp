@@ -145,7 +145,7 @@ TValue TClipAdapter::GetProperty(avm1::TClipProperty p) {
         return path.empty() ? std::string() : "file://" + path;
     }
     case avm1::cpHighQuality: return 1.0;
-    case avm1::cpFocusRect: return true;
+    case avm1::cpFocusRect: return FocusRectProperty(FBridge, *o);
     case avm1::cpSoundBufTime: return 5.0;
     case avm1::cpQuality: return "HIGH";
     case avm1::cpXMouse:
@@ -250,9 +250,9 @@ void TClipAdapter::SetProperty(avm1::TClipProperty p, double v, const TValue& ra
         rebuild();
         break;
     }
+    case avm1::cpFocusRect: SetFocusRectFromScript(FBridge, *o, raw); break;
     case avm1::cpQuality:
     case avm1::cpHighQuality:
-    case avm1::cpFocusRect:
     case avm1::cpSoundBufTime:
     default: break;
     }

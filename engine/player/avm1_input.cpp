@@ -34,6 +34,8 @@ movie::TTabSettings TAvm1Bridge::TabSettings(movie::TDisplayObject& object) {
                                                "onRollOut", "onDragOver", "onDragOut"};
         for (const char* h : handlers) out.ButtonMode = out.ButtonMode || FVm->HasProperty(self, h);
     }
+    if (const avm1::TProperty* rect = self->FindOwn("__focusrect"); rect && rect->Value.IsBoolean())
+        out.FocusRect = rect->Value.Bool() ? 1 : 0;
     avm1::TValue index = FVm->GetMember(self, "tabIndex");
     if (!index.IsNullish()) {
         // Compared as 32-bit signed whole numbers; -1 keeps the object out of the order.
@@ -87,6 +89,41 @@ void NoteButtonClipActions(movie::TDisplayObject& object, const std::vector<swf:
     if (!clip) return;
     for (const auto& rec : actions)
         if (rec.Events & kButtonEvents) clip->SetHandlesMouse(true);
+}
+
+namespace {
+constexpr const char* kFocusRectSlot = "__focusrect";
+bool GlobalFocusRect(TAvm1Bridge& bridge, movie::TDisplayObject& object) {
+    return bridge.Vm().Version() < 6 || !object.Parent();
+}
+} // namespace
+
+avm1::TValue FocusRectProperty(TAvm1Bridge& bridge, movie::TDisplayObject& object) {
+    bool shown = bridge.Stage().FocusRectShown();
+    if (bridge.Vm().Version() < 6) return shown ? 1.0 : 0.0;
+    if (!object.Parent()) return shown;
+    avm1::TObject* self = bridge.Adapter(object)->Object();
+    const avm1::TProperty* slot = self ? self->FindOwn(kFocusRectSlot) : nullptr;
+    return slot ? slot->Value : avm1::TValue::Null();
+}
+
+void SetFocusRectFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, const avm1::TValue& value) {
+    avm1::TVm& vm = bridge.Vm();
+    if (GlobalFocusRect(bridge, object)) {
+        // Null and undefined change nothing; objects and numbers that are zero turn it off;
+        // strings count by their number, so text that is no number leaves it on.
+        if (value.IsNullish()) return;
+        bool on;
+        if (value.IsObject()) on = false;
+        else if (value.IsBoolean()) on = value.Bool();
+        else on = vm.ToNumber(value) != 0;
+        bridge.Stage().SetFocusRectShown(on);
+        return;
+    }
+    avm1::TObject* self = bridge.Adapter(object)->Object();
+    if (!self) return;
+    self->SetOwn(kFocusRectSlot, value.IsNullish() ? avm1::TValue::Null() : avm1::TValue(vm.ToBoolean(value)),
+                 avm1::pfDontEnum);
 }
 
 void StartDragFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, bool lockCenter,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/avm1/host.h"
+#include "engine/avm1/value.h"
 #include "engine/swf/display_tags.h"
 
 namespace sonavel::movie {
@@ -19,6 +20,11 @@ class TAvm1Bridge;
 // A clip whose clip actions answer button events (on(press), on(release)...) takes the pointer
 // as a button does.
 void NoteButtonClipActions(movie::TDisplayObject& object, const std::vector<swf::TClipActionRecord>& actions);
+
+// _focusrect: the whole movie's setting for a root (and for everything before SWF 6, as 1 or 0),
+// else the object's own (null until set).
+avm1::TValue FocusRectProperty(TAvm1Bridge& bridge, movie::TDisplayObject& object);
+void SetFocusRectFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, const avm1::TValue& value);
 
 // startDrag on `object`: the constraint (pixels in the parent's space) as script gave it.
 void StartDragFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, bool lockCenter,
