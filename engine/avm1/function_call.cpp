@@ -71,7 +71,9 @@ TValue TVm::RunFunction(TObject* callee, const TValue& thisValue, std::vector<TV
     }
     f.SuperProto = superProto ? superProto : (f.This.Object() ? f.This.Object()->Proto() : nullptr);
     f.BaseTarget = fn.BaseClip;
-    if (f.BaseTarget && f.BaseTarget->Clip && f.BaseTarget->Clip->IsRemoved() && FFrame) f.BaseTarget = FFrame->Target;
+    // The clip that defined the function is gone: a method of a clip runs on that clip.
+    if (f.BaseTarget && f.BaseTarget->Clip && f.BaseTarget->Clip->IsRemoved())
+        f.BaseTarget = AsClip(f.This) ? f.This.Object() : FFrame ? FFrame->Target : nullptr;
     if (!f.BaseTarget && FFrame) f.BaseTarget = FFrame->Target;
     f.Target = f.BaseTarget;
     if (fn.SwfVersion < 6) {

@@ -57,9 +57,15 @@ public:
     TObjectClass Class() const { return FClass; }
     void SetClass(TObjectClass c) { FClass = c; }
     TObject* Proto() const { return FProto; }
-    void SetProto(TObject* p) { FProto = p; FHasProtoProperty = true; }
+    void SetProto(TObject* p) { FProto = p; FProtoPrimitive = TValue(); FHasProtoProperty = true; }
+    // __proto__ as scripts store it: an object links the chain, anything else is only kept.
+    void SetProtoValue(const TValue& v) {
+        SetProto(v.Object());
+        if (!v.IsObject()) FProtoPrimitive = v;
+    }
+    TValue ProtoValue() const { return FProto ? TValue(FProto) : FProtoPrimitive; }
     bool HasProtoProperty() const { return FHasProtoProperty; }
-    void DeleteProtoProperty() { FHasProtoProperty = false; FProto = nullptr; }
+    void DeleteProtoProperty() { FHasProtoProperty = false; FProto = nullptr; FProtoPrimitive = TValue(); }
 
     // Own properties, names compared by the VM's case rule.
     TProperty* FindOwn(std::string_view name, bool evenHidden = false);
@@ -107,6 +113,7 @@ private:
     TObjectClass FClass;
     TObject* FProto;
     bool FHasProtoProperty = true;
+    TValue FProtoPrimitive; // a __proto__ that is not an object
     std::vector<TProperty> FProps;
     std::vector<bool> FDead;
     size_t FRemoved = 0;

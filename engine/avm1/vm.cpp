@@ -71,6 +71,7 @@ TVm::~TVm() = default;
 
 void TVm::InstallBuiltins() {
     ObjectProto = NewObject(nullptr);
+    ObjectProto->DeleteProtoProperty(); // the end of every chain has no __proto__ of its own
     FunctionProto = NewObject(ObjectProto);
     Global = NewObject(nullptr);
     InstallObjectAndFunction(*this);
@@ -399,7 +400,7 @@ TValue TVm::GetMember(TObject* obj, std::string_view name) {
                                                                                  return l == "__proto__";
                                                                              }())) {
         if (!obj->HasProtoProperty()) return TValue();
-        return obj->Proto() ? TValue(obj->Proto()) : TValue();
+        return obj->ProtoValue();
     }
     if (obj->Class() == TObjectClass::ocArray && name == "length") return double(int32_t(obj->ArrayLength));
     if (obj->Class() == TObjectClass::ocClip && obj->Clip) {
@@ -475,16 +476,14 @@ TValue TVm::GetMember(const TValue& v, std::string_view name) {
 void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
     if (!obj) return;
     if (obj->Class() == TObjectClass::ocSuper) return;
+    bool isProto = false;
     if (name.size() == 9) {
         std::string l(name);
         if (!CaseSensitive())
             for (char& c : l) c = char(std::tolower((unsigned char)c));
-        if (l == "__proto__") {
-            obj->SetProto(value.Object());
-            return;
-        }
+        isProto = l == "__proto__";
     }
-    if (obj->Class() == TObjectClass::ocClip && obj->Clip && !obj->FindOwn(name)) {
+    if (!isProto && obj->Class() == TObjectClass::ocClip && obj->Clip && !obj->FindOwn(name)) {
         if (obj->Clip->SetNamedProperty(name, value)) return;
         int idx = ClipPropertyIndex(name);
         if (idx >= 0) {
@@ -546,6 +545,11 @@ void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
                 if (w2.Name == std::string(name) && !w2.Callback) w2.Callback = cb;
             break;
         }
+    }
+    if (isProto) {
+        // __proto__ holds whatever is stored; only an object links the chain.
+        obj->SetProtoValue(stored);
+        return;
     }
     TObject* owner = nullptr;
     TProperty* p = FindProperty(obj, name, &owner);
