@@ -17,6 +17,7 @@
 #include "engine/render/image_decoder.h"
 #include "engine/movie/sound_host.h"
 #include "engine/movie/stage.h"
+#include "engine/player/url_variables.h"
 
 namespace sonavel::player {
 
@@ -591,8 +592,9 @@ void TAvm1Bridge::RunQueue() {
     while ((!FQueue.empty() || !FPending.empty() || !FUnloads.empty() || !FPlaced.empty()) && guard++ < 1'000'000) {
         RunPlacements();
         if (FQueue.empty()) {
-            FlushPending(false);
+            // What a script removed says goodbye before the frames its goto entered run.
             QueueDeferred(FUnloads);
+            FlushPending(false);
             if (FQueue.empty()) continue;
         }
         TQueued q = std::move(FQueue.front());
@@ -808,6 +810,7 @@ void TAvm1Bridge::LoadMovieNum(const std::string& url, int level) {
     TContentSwap swap;
     swap.Movie = std::move(*movie);
     swap.Level = level;
+    swap.Query = std::string(UrlQuery(url));
     FContentSwaps.push_back(std::move(swap));
 }
 
@@ -883,7 +886,9 @@ bool TAvm1Bridge::LoadInto(movie::TMovieClip& clip, const std::string& url) {
         ReportOnce("avm1:load:" + url.substr(0, 64), "loadMovie: not a movie that can be shown: " + url.substr(0, 200));
         return false;
     }
-    FContentSwaps.push_back({clip.weak_from_this(), std::move(*movie), nullptr});
+    TContentSwap swap{clip.weak_from_this(), std::move(*movie), nullptr};
+    swap.Query = std::string(UrlQuery(url));
+    FContentSwaps.push_back(std::move(swap));
     return true;
 }
 
@@ -898,13 +903,16 @@ void TAvm1Bridge::ApplyContentSwaps() {
     } restore{FHolding};
     for (auto& s : swaps) {
         if (s.Level > 0) {
-            if (s.Movie) FStage.Levels().Load(s.Level, std::move(s.Movie));
-            else FStage.Levels().Unload(s.Level);
+            if (!s.Movie) FStage.Levels().Unload(s.Level);
+            else if (movie::TMovieClip* root = FStage.Levels().Load(s.Level, std::move(s.Movie)))
+                SetQueryVariables(*root, s.Query);
             continue;
         }
         auto o = s.Clip.lock();
         movie::TMovieClip* clip = o && !o->Removed() ? o->AsMovieClip() : nullptr;
         if (!clip) continue;
+        // unloadMovie: the clip stays, but its unload handlers run as if it had gone.
+        if (!s.Movie && !s.Image) ObjectRemoved(*clip);
         clip->ReplaceContent(std::move(s.Movie));
         if (s.Image) clip->AddChild(0, std::make_shared<movie::TScriptBitmapObject>(FStage, std::move(s.Image), false));
         // Its new first frame runs as a newborn clip's does.
@@ -912,7 +920,16 @@ void TAvm1Bridge::ApplyContentSwaps() {
             a->EnteredOnce = false;
             a->LastQueuedFrame = 0;
         }
+        SetQueryVariables(*clip, s.Query);
     }
+}
+
+void TAvm1Bridge::SetQueryVariables(movie::TMovieClip& clip, const std::string& query) {
+    // "movie.swf?a=1&b=2": the loaded movie finds a and b on its root before its first frame.
+    if (query.empty()) return;
+    avm1::TObject* o = Adapter(clip)->Object();
+    for (auto& [name, value] : ParseUrlVariables(query))
+        if (!name.empty()) FVm->SetMember(o, name, TValue(value));
 }
 
 void TAvm1Bridge::MousePosition(double& x, double& y) {

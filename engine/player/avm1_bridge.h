@@ -82,6 +82,7 @@ public:
     void LocalToGlobal(double& x, double& y) override;
     void GlobalToLocal(double& x, double& y) override;
     void StartDrag(bool lockCenter, const avm1::TClipBounds* constraint) override;
+    void SetMask(IClip* mask) override;
     // Drawing API (avm1_bridge_clip.cpp).
     void Clear() override;
     void LineStyle(const swf::TLineStyle* style) override;
@@ -271,7 +272,9 @@ private:
         std::shared_ptr<const movie::TMovieDefinition> Movie; // null: unload
         std::shared_ptr<avm1::IBitmapPixels> Image;           // a loaded JPEG, PNG or GIF
         int Level = 0;                                         // above 0: loadMovieNum into that level
+        std::string Query;                                     // the address's variables, set on the new root
     };
+    void SetQueryVariables(movie::TMovieClip& clip, const std::string& query);
     std::vector<TContentSwap> FContentSwaps;
     void ApplyContentSwaps();
     // Objects kept on their parent's display list until their unload handlers have run.
