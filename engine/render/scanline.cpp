@@ -167,6 +167,35 @@ std::vector<TSpan> RasterizeAliased(const std::vector<TPolygon>& polygons, bool 
     return spans;
 }
 
+std::vector<TSpan> UnionSpans(std::vector<TSpan> spans) {
+    std::sort(spans.begin(), spans.end(),
+              [](const TSpan& l, const TSpan& r) { return l.Y != r.Y ? l.Y < r.Y : l.X0 < r.X0; });
+    std::vector<TSpan> out;
+    out.reserve(spans.size());
+    for (const TSpan& sp : spans) {
+        if (sp.X1 <= sp.X0) continue;
+        if (!out.empty() && out.back().Y == sp.Y && out.back().X1 >= sp.X0) {
+            out.back().X1 = std::max(out.back().X1, sp.X1);
+            continue;
+        }
+        out.push_back(sp);
+    }
+    return out;
+}
+
+void AppendRoundDisc(TPath& path, TPoint centre, double radius) {
+    constexpr int kArcs = 8;
+    const double step = 2 * M_PI / kArcs;
+    const double controlRadius = radius / std::cos(step / 2);
+    path.MoveTo(centre.X + radius, centre.Y);
+    for (int k = 0; k < kArcs; ++k) {
+        double mid = (k + 0.5) * step, end = (k + 1) * step;
+        path.QuadTo(centre.X + controlRadius * std::cos(mid), centre.Y + controlRadius * std::sin(mid),
+                    centre.X + radius * std::cos(end), centre.Y + radius * std::sin(end));
+    }
+    path.Close();
+}
+
 std::vector<TSpan> IntersectSpans(const std::vector<TSpan>& a, const std::vector<TSpan>& b) {
     std::vector<TSpan> out;
     size_t i = 0, j = 0;

@@ -34,6 +34,13 @@ std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& toDevice);
 std::vector<TSpan> RasterizeAliased(const std::vector<TPolygon>& polygons, bool evenOdd, int32_t width,
                                     int32_t height);
 
+// The pixels in any of `spans` (in any order), sorted by row, then column, overlaps merged.
+std::vector<TSpan> UnionSpans(std::vector<TSpan> spans);
+
+// Appends a closed disc as Flash builds round caps and joins: eight quadratic arcs of 45 degrees,
+// the first starting at angle 0 (the +x axis), control points on the tangents' crossings.
+void AppendRoundDisc(TPath& path, TPoint centre, double radius);
+
 // The pixels in both span lists (each sorted by row, then column).
 std::vector<TSpan> IntersectSpans(const std::vector<TSpan>& a, const std::vector<TSpan>& b);
 

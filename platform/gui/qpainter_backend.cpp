@@ -532,6 +532,15 @@ void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDe
                                   const render::TStrokeStyle& stroke, const render::TPaint& paint) {
     if (FSurfaces.empty() || path.Empty()) return;
     const TSurface& s = Top();
+    auto flatOrRound = [](swf::TCapStyle cap) { return cap == swf::TCapStyle::csRound || cap == swf::TCapStyle::csNone; };
+    // Lines a pixel or two wide keep the plain outline: Flash's pictures show their ends rounder
+    // than eight arcs flattened would make them.
+    const double deviceWidth = stroke.InPathUnits ? stroke.Width * std::sqrt(std::fabs(toDevice.Determinant())) : stroke.Width;
+    if (!FOptions.Antialias && deviceWidth > 2 && stroke.Join == swf::TJoinStyle::jsRound &&
+        flatOrRound(stroke.StartCap) && flatOrRound(stroke.EndCap)) {
+        StrokeRoundAliased(path, toDevice, stroke, paint);
+        return;
+    }
     QTransform local = ToQ(toDevice) * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y);
     QPen pen(Qt::black, stroke.Width, Qt::SolidLine, ToQCap(stroke.StartCap), ToQJoin(stroke.Join));
     pen.setMiterLimit(stroke.MiterLimit);
@@ -560,6 +569,91 @@ void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDe
     if (paint.Kind == render::TPaint::pkBitmap)
         p.setRenderHint(QPainter::SmoothPixmapTransform, paint.Bitmap.Smooth && FOptions.SmoothBitmaps);
     p.fillPath(outline, brush);
+}
+
+void TQPainterBackend::StrokeRoundAliased(const render::TPath& path, const TMatrix& toDevice,
+                                          const render::TStrokeStyle& stroke, const render::TPaint& paint) {
+    // Flash outlines each edge with flat ends and puts a disc of eight quadratic arcs on every
+    // vertex where edges join and on every round end; the stroke is the union of those pieces.
+    // The discs' chords follow the same rule as a fill's curves, which decides the pixels at the
+    // rim of a round corner.
+    const TSurface& s = Top();
+    const int width = s.Image.width(), height = s.Image.height();
+    const TMatrix localM = TMatrix::Translate(-s.Rect.X, -s.Rect.Y) * toDevice;
+    const QTransform local = ToQ(localM);
+    QPen pen(Qt::black, stroke.Width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    QPainterPathStroker stroker(pen);
+    std::vector<render::TSpan> spans;
+    render::TPath discs;
+    // Discs in path units grow with the matrix like the stroke; device ones are mapped first.
+    const double radius = stroke.Width / 2;
+    auto disc = [&](TPoint p) {
+        render::AppendRoundDisc(discs, stroke.InPathUnits ? p : localM.Apply(p), radius);
+    };
+    auto strokeEdge = [&](const render::TPath& edge) {
+        QPainterPath centre = ToQPath(render::FlattenCurves(edge, toDevice));
+        QPainterPath outline = stroke.InPathUnits ? local.map(stroker.createStroke(centre))
+                                                  : stroker.createStroke(local.map(centre));
+        std::vector<render::TSpan> piece = render::RasterizeAliased(OutlinePolygons(outline), false, width, height);
+        spans.insert(spans.end(), piece.begin(), piece.end());
+    };
+    size_t p = 0;
+    TPoint start{}, last{};
+    int edges = 0;
+    auto endSubpath = [&](bool closed) {
+        if (edges == 0) return;
+        if (closed || (last.X == start.X && last.Y == start.Y)) {
+            disc(start); // the join where the outline meets itself
+        } else {
+            if (stroke.StartCap == swf::TCapStyle::csRound) disc(start);
+            if (stroke.EndCap == swf::TCapStyle::csRound) disc(last);
+        }
+        edges = 0;
+    };
+    for (render::TPathVerb v : path.Verbs) {
+        switch (v) {
+        case render::TPathVerb::pvMove:
+            endSubpath(false);
+            start = last = path.Points[p++];
+            break;
+        case render::TPathVerb::pvLine:
+        case render::TPathVerb::pvQuad: {
+            render::TPath edge;
+            edge.MoveTo(last.X, last.Y);
+            if (v == render::TPathVerb::pvLine) {
+                edge.LineTo(path.Points[p].X, path.Points[p].Y);
+                last = path.Points[p++];
+            } else {
+                edge.QuadTo(path.Points[p].X, path.Points[p].Y, path.Points[p + 1].X, path.Points[p + 1].Y);
+                last = path.Points[p + 1];
+                p += 2;
+            }
+            if (edges > 0) disc(edge.Points.front());
+            strokeEdge(edge);
+            ++edges;
+            break;
+        }
+        case render::TPathVerb::pvClose:
+            if (edges > 0 && (last.X != start.X || last.Y != start.Y)) {
+                render::TPath edge;
+                edge.MoveTo(last.X, last.Y);
+                edge.LineTo(start.X, start.Y);
+                disc(last);
+                strokeEdge(edge);
+                last = start;
+            }
+            endSubpath(true);
+            last = start;
+            break;
+        }
+    }
+    endSubpath(false);
+    if (!discs.Empty()) {
+        std::vector<render::TSpan> round = render::RasterizeAliased(
+            render::FlattenPath(discs, stroke.InPathUnits ? localM : TMatrix{}), false, width, height);
+        spans.insert(spans.end(), round.begin(), round.end());
+    }
+    FillSpans(render::UnionSpans(std::move(spans)), paint, local);
 }
 
 void TQPainterBackend::DrawBitmap(const render::TBitmap& bitmap, const TMatrix& toDevice,

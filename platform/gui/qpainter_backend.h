@@ -65,6 +65,9 @@ private:
     // one pixel apart; empty when the paint draws nothing.
     using TSampler = std::function<void(double x, double y, int count, QRgb* out)>;
     TSampler MakeSampler(const render::TPaint& paint, const QTransform& pathToDevice);
+    // Aliased strokes with round joins and round or flat ends, built the way Flash builds them.
+    void StrokeRoundAliased(const render::TPath& path, const TMatrix& toDevice, const render::TStrokeStyle& stroke,
+                            const render::TPaint& paint);
     void FillSpansWith(const std::vector<render::TSpan>& spans, const TSampler& sampler);
     void FillCoverageWith(const QPainterPath& devicePath, const TSampler& sampler);
     void FillSpans(const std::vector<render::TSpan>& spans, const render::TPaint& paint, const QTransform& brushToDevice);

@@ -312,6 +312,33 @@ TEST(QPainterRender, ObjectsDrawnAsBitmapsPutTheirBoundsCornerOnAWholePixel) {
     }
 }
 
+// Aliased round joins are discs of eight quadratic arcs, flattened like a fill's curves: a pixel
+// whose centre lies just inside the true circle, where a chord cuts the rim, stays empty.
+TEST(QPainterRender, AliasedRoundJoinsFollowEightArcs) {
+    TScene s;
+    s.Backend.BeginFrame(kSize, kSize, kBackground, {false, false});
+    render::TPath path; // twips; the corner at (20, 69.95) px
+    path.MoveTo(1200, 1399);
+    path.LineTo(400, 1399);
+    path.LineTo(400, 600);
+    TStrokeStyle stroke;
+    stroke.Width = 400;
+    stroke.InPathUnits = true;
+    TPaint paint;
+    paint.Color = {255, 0, 0, 255};
+    s.Backend.StrokePath(path, TMatrix::Scale(0.05, 0.05), stroke, paint);
+    s.Backend.EndFrame();
+    const TRgba red{255, 0, 0, 255};
+    ExpectColour(s.Pixel(12, 76), kBackground, 0, "9.96 px from the corner, past a chord");
+    ExpectColour(s.Pixel(13, 77), kBackground, 0, "9.96 px from the corner, past a chord");
+    ExpectColour(s.Pixel(12, 75), red, 0, "well inside the rim");
+    ExpectColour(s.Pixel(20, 79), red, 0, "where an arc starts on the circle");
+    ExpectColour(s.Pixel(15, 50), red, 0, "the upright edge");
+    ExpectColour(s.Pixel(40, 75), red, 0, "the level edge");
+    ExpectColour(s.Pixel(65, 75), red, 0, "the round end");
+    ExpectColour(s.Pixel(71, 70), kBackground, 0, "beyond the round end");
+}
+
 // An opaque background fills from the pixel the bounds start in up to the pixel they end in.
 TEST(QPainterRender, OpaqueBackgroundFillsFromTheBoundsPixels) {
     TScene s;

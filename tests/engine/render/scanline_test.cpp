@@ -62,6 +62,9 @@ TEST(Scanline, FillRulesCurvesAndIntersection) {
 
     std::vector<TSpan> a = {{0, 0, 5}, {1, 2, 8}, {3, 0, 9}}, b = {{0, 3, 9}, {1, 0, 3}, {1, 5, 6}, {2, 0, 9}};
     EXPECT_EQ(IntersectSpans(a, b), (std::vector<TSpan>{{0, 3, 5}, {1, 2, 3}, {1, 5, 6}}));
+    // Union: any order in, overlapping and touching spans of a row merged, empty ones dropped.
+    EXPECT_EQ(UnionSpans({{1, 5, 6}, {0, 3, 9}, {1, 0, 3}, {0, 0, 5}, {1, 3, 4}, {2, 4, 4}}),
+              (std::vector<TSpan>{{0, 0, 9}, {1, 0, 4}, {1, 5, 6}}));
 }
 
 } // namespace
