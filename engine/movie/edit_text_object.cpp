@@ -129,8 +129,9 @@ void TEditTextObject::SetText(const std::string& utf8) { FModel->SetText(utf8); 
 void TEditTextObject::SetHtmlText(const std::string& utf8) { FModel->SetHtmlText(utf8); }
 
 void TEditTextObject::SetFieldSize(double w, double h) {
-    FModel->SetWidth(w);
-    FModel->SetHeight(h);
+    // The box is kept in whole twips, cut toward zero.
+    FModel->SetWidth(std::trunc(w));
+    FModel->SetHeight(std::trunc(h));
 }
 
 void TEditTextObject::SetFocused(bool focused) {

@@ -185,12 +185,12 @@ void TClipAdapter::SetProperty(avm1::TClipProperty p, double v, const TValue& ra
     switch (p) {
     case avm1::cpX:
         if (!std::isfinite(v)) return;
-        m.Tx = std::round(v * kTwips);
+        m.Tx = std::trunc(v * kTwips); // whole twips, cut toward zero as Flash Player does
         setMatrix(m);
         break;
     case avm1::cpY:
         if (!std::isfinite(v)) return;
-        m.Ty = std::round(v * kTwips);
+        m.Ty = std::trunc(v * kTwips);
         setMatrix(m);
         break;
     case avm1::cpXScale:
@@ -529,7 +529,13 @@ void TClipAdapter::SetMask(IClip* mask) {
     movie::TDisplayObject* o = Get();
     if (!o) return;
     auto* ma = static_cast<TClipAdapter*>(mask);
-    o->SetScriptMask(ma ? ma->Get() : nullptr);
+    movie::TDisplayObject* m = ma ? ma->Get() : nullptr;
+    o->SetScriptMask(m);
+    if (m) {
+        // Neither of the two masks by clip depth any longer.
+        m->SetClipDepth(0);
+        o->SetClipDepth(0);
+    }
 }
 
 // ---------------------------------------------------------------- drawing

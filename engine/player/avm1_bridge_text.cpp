@@ -513,9 +513,11 @@ void TAvm1Bridge::SetFocus(avm1::IClip* clip) {
 
 avm1::IClip* TClipAdapter::CreateTextField(const std::string& name, int32_t depth, double x, double y, double w, double h) {
     auto& stage = FBridge.Stage();
-    TBounds bounds{0, 0, std::max(0.0, w) * 20, std::max(0.0, h) * 20};
+    // Flash Player takes whole pixels (NaN as 0); a negative size reaches back from the origin.
+    auto whole = [](double v) { return double(avm1::ToInt32(v)) * 20; };
+    TBounds bounds{std::min(0.0, whole(w)), std::min(0.0, whole(h)), std::max(0.0, whole(w)), std::max(0.0, whole(h))};
     auto field = std::make_shared<movie::TEditTextObject>(stage, nullptr, bounds);
-    field->SetMatrix(TMatrix::Translate(x * 20, y * 20));
+    field->SetMatrix(TMatrix::Translate(whole(x), whole(y)));
     return Place(field, name, depth, nullptr);
 }
 
