@@ -135,6 +135,7 @@ void TStage::MouseMove(TPoint stage) {
     FMouse = stage;
     FMouseKnown = true;
     FKeysToFocus = FFocusByTab = false;
+    ++FPointerMoves;
     UpdateDrag();
     UpdateHover();
     FScripts->RunQueuedActions();

@@ -79,6 +79,8 @@ public:
     void MouseDown(TPoint stage);
     void MouseUp(TPoint stage);
     TPoint MousePosition() const { return FMouse; }
+    // How many moves the pointer has reported (a move to where it was counts).
+    uint64_t PointerMoves() const { return FPointerMoves; }
     bool MouseIsDown() const { return FMouseDown; }
     void KeyDown(uint32_t keyCode, uint32_t charCode);
     void KeyUp(uint32_t keyCode, uint32_t charCode);
@@ -134,6 +136,7 @@ private:
     TPoint FMouse;
     bool FMouseDown = false;
     bool FMouseKnown = false;
+    uint64_t FPointerMoves = 0;
     void ReleaseRetired();
     std::vector<std::shared_ptr<TDisplayObject>> FRetired;
     std::weak_ptr<TDisplayObject> FHover, FPressed, FFocus;

@@ -541,8 +541,10 @@ void TAvm1Bridge::SyncPointer() {
         FPointerDown = down;
         return;
     }
-    if (p.X != FPointer.X || p.Y != FPointer.Y) {
+    // Every move the pointer reports counts, even one to where it already was.
+    if (p.X != FPointer.X || p.Y != FPointer.Y || FStage.PointerMoves() != FPointerMoves) {
         FPointer = p;
+        FPointerMoves = FStage.PointerMoves();
         BroadcastClipEvent(swf::ceMouseMove);
         Broadcast("Mouse", "onMouseMove");
     }

@@ -259,6 +259,7 @@ private:
     void Broadcast(const char* object, const char* message);
     bool FPointerKnown = false, FPointerDown = false;
     TPoint FPointer;
+    uint64_t FPointerMoves = 0;
     void QueueMethod(movie::TDisplayObject& object, const std::string& method);
     void QueueMethodWith(movie::TDisplayObject& object, const std::string& method, std::vector<avm1::TValue> args); // avm1_input.cpp
 

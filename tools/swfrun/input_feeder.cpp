@@ -204,20 +204,26 @@ private:
         if (!stage || FViewWidth <= 0 || FViewHeight <= 0) return TPoint{x * kTwipsPerPixel, y * kTwipsPerPixel};
         return stage->StageToDevice(FViewWidth, FViewHeight, movie::TScaleMode::smShowAll).Inverted().Apply(TPoint{x, y});
     }
+    // A press or release away from the pointer's last place moves it there first.
+    void MoveIfElsewhere(movie::TStage& stage, TPoint p) {
+        if (!FMoved || stage.MousePosition().X != p.X || stage.MousePosition().Y != p.Y) stage.MouseMove(p);
+        FMoved = true;
+    }
     void Feed(const std::string& type, const TJson& e, player::TPlayer& player) {
         double x = 0, y = 0;
         uint32_t code = 0, ch = 0;
         movie::TStage* stage = player.Stage() && player.Stage()->Started() ? player.Stage() : nullptr;
         if (type == "MouseMove" && Position(e, x, y)) {
             if (stage) stage->MouseMove(ToStage(player, x, y));
+            FMoved = stage != nullptr;
         } else if (type == "MouseDown" && Position(e, x, y) && LeftButton(e)) {
             if (stage) {
-                stage->MouseMove(ToStage(player, x, y));
+                MoveIfElsewhere(*stage, ToStage(player, x, y));
                 stage->MouseDown(ToStage(player, x, y));
             }
         } else if (type == "MouseUp" && Position(e, x, y) && LeftButton(e)) {
             if (stage) {
-                stage->MouseMove(ToStage(player, x, y));
+                MoveIfElsewhere(*stage, ToStage(player, x, y));
                 stage->MouseUp(ToStage(player, x, y));
             }
         } else if (type == "KeyDown") {
@@ -255,6 +261,7 @@ private:
     TJson FEvents;
     int FViewWidth, FViewHeight;
     uint32_t FLastKeyDown = 0;
+    bool FMoved = false; // the pointer has been placed once
     size_t FNext = 0;
 };
 
