@@ -263,11 +263,15 @@ NATIVE(MclUnloadClip) {
     return true;
 }
 NATIVE(MclGetProgress) {
+    // Only a clip, a path or a level number is asked about; anything else answers nothing.
+    TValue t = TVm::Arg(a, 0);
+    if (!TVm::AsClip(t) && !t.IsString() && !t.IsNumber()) return TValue();
     TObject* o = vm.NewObject();
-    TObject* target = LoaderTarget(vm, TVm::Arg(a, 0));
-    if (!target) return o;
-    vm.SetMember(o, "bytesLoaded", vm.GetMember(target, "getBytesLoaded").IsObject() ? vm.CallMethod(target, "getBytesLoaded", {}) : TValue(0));
-    vm.SetMember(o, "bytesTotal", vm.GetMember(target, "getBytesTotal").IsObject() ? vm.CallMethod(target, "getBytesTotal", {}) : TValue(0));
+    IClip* c = TVm::AsClip(TValue(LoaderTarget(vm, t)));
+    // A clip that cannot be found has no counts; one that can shows its file as wholly loaded.
+    TValue bytes = c ? TValue(c->BytesTotal()) : TValue();
+    vm.SetMember(o, "bytesLoaded", bytes);
+    vm.SetMember(o, "bytesTotal", bytes);
     return o;
 }
 

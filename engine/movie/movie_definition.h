@@ -23,6 +23,7 @@ struct TMovieDefinition {
     swf::THeader Header;
     std::shared_ptr<const std::vector<uint8_t>> Bytes; // the whole uncompressed file
     std::string Path;                                  // where it was loaded from (may be empty)
+    size_t FileLength = 0;                             // of the file as read (compressed or not)
     TLibrary Library;
     std::shared_ptr<TTimeline> Root;
     std::optional<TRgba> Background;  // SetBackgroundColor

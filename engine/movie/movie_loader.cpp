@@ -166,6 +166,7 @@ TResult<std::shared_ptr<TMovieDefinition>> LoadMovie(std::span<const uint8_t> fi
     auto movie = std::make_shared<TMovieDefinition>();
     movie->Header = container->Header;
     movie->Path = path;
+    movie->FileLength = file.size();
     auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(container->Bytes));
     movie->Bytes = bytes;
     if (container->Truncated) movie->Problems.push_back(Corrupt("the file is shorter than its header says"));

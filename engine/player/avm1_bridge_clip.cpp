@@ -59,8 +59,12 @@ int TClipAdapter::SwfVersion() const {
 double TClipAdapter::BytesTotal() const {
     // Clips a script made empty hold no bytes of the file.
     auto* o = FWeak.lock().get();
-    if (o && o->Parent() && o->Kind() == movie::TDisplayKind::dkMovieClip && o->CharacterId() == 0) return 0;
-    return double(o ? o->OwnerMovie().Header.DeclaredLength : FBridge.Stage().Movie().Header.DeclaredLength);
+    if (o && o->Parent() && o->Kind() == movie::TDisplayKind::dkMovieClip && o->CharacterId() == 0 && !o->LoadedMovie()) return 0;
+    // A compressed file counts as it came; a plain one no further than its header says.
+    const movie::TMovieDefinition& m = o ? o->OwnerMovie() : FBridge.Stage().Movie();
+    size_t length = m.Header.DeclaredLength;
+    if (m.FileLength && m.FileLength < length) length = m.FileLength;
+    return double(length);
 }
 
 IClip* TClipAdapter::Parent() {
