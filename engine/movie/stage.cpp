@@ -134,7 +134,7 @@ void TStage::UpdateHover() {
 void TStage::MouseMove(TPoint stage) {
     FMouse = stage;
     FMouseKnown = true;
-    FKeysToFocus = FFocusByTab = false;
+    FKeysToFocus = false;
     ++FPointerMoves;
     UpdateDrag();
     UpdateHover();

@@ -163,9 +163,8 @@ private:
     } FDrag;
     std::weak_ptr<TDisplayObject> FDropOwner, FDropTarget;
     bool FShift = false;
-    // Keys reach a focused button or clip until the mouse moves; Enter and Space click it when
-    // Tab put the focus there.
-    bool FKeysToFocus = false, FFocusByTab = false;
+    // Keys reach a focused button or clip (and Enter and Space click it) until the mouse moves.
+    bool FKeysToFocus = false;
     bool FFocusRect = true;
     std::array<bool, 256> FToggled{};
 };

@@ -77,7 +77,6 @@ void TStage::SetFocus(TDisplayObject* object) {
     TDisplayObject* now = FFocus.lock().get();
     rollOver(now);
     FKeysToFocus = now != nullptr;
-    FFocusByTab = false;
     // Scripts hear of the move before the objects' own reactions queue anything.
     FScripts->FocusMoved(old && !old->Removed() ? old.get() : nullptr, now);
     if (old && !old->Removed()) old->FocusChanged(false);
@@ -145,7 +144,6 @@ void TStage::MoveFocusByTab(bool backwards) {
     if (it == stops.end()) i = backwards ? n - 1 : 0;
     else i = (size_t(it - stops.begin()) + (backwards ? n - 1 : 1)) % n;
     SetFocus(stops[i]);
-    FFocusByTab = true;
 }
 
 bool TStage::FireKeyPress(uint8_t code, bool onlyAsk) {
@@ -185,10 +183,14 @@ void TStage::KeyDown(uint32_t keyCode, uint32_t charCode) {
     FScripts->KeyEvent(true, keyCode, charCode);
     // Tab moves the focus once the key's handlers are queued, unless a button answers Tab itself.
     if (keyCode == 9 && !FireKeyPress(ButtonSpecialKey(9), true)) MoveFocusByTab(FShift);
-    FireKeyPress(ButtonSpecialKey(keyCode), false);
-    if (Printable(charCode) && charCode < 128) FireKeyPress(uint8_t(charCode), false);
-    // Enter and Space click what Tab reached and framed, until the mouse moves.
-    if (focus && FFocusByTab && (keyCode == 13 || keyCode == 32) && ClicksOnKey(*focus) && FocusFramed(*focus)) {
+    bool taken = FireKeyPress(ButtonSpecialKey(keyCode), false);
+    if (Printable(charCode) && charCode < 128) taken |= FireKeyPress(uint8_t(charCode), false);
+    // Space arrives as typed text too; a button that answers it takes it then.
+    if (keyCode == 32) taken |= FireKeyPress(32, true);
+    // Enter and Space click the focused object while its focus is framed and no button took the
+    // key, until the mouse moves.
+    if (focus && FKeysToFocus && !taken && (keyCode == 13 || keyCode == 32) && ClicksOnKey(*focus) &&
+        FocusFramed(*focus)) {
         focus->MouseEvent(TMouseEventKind::mePress);
         if (!focus->Removed()) focus->MouseEvent(TMouseEventKind::meRelease);
     }
