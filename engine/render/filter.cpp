@@ -102,7 +102,11 @@ float Shifted(const std::vector<float>& plane, int width, int height, int x, int
     return plane[size_t(sy) * width + sx];
 }
 
-uint8_t To8(double v) { return uint8_t(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
+uint8_t To8(double v) {
+    // Rounds half up like lround for the 0..1 values stored here, without its cost per channel.
+    double x = v * 255.0 + 0.5;
+    return x <= 0 ? 0 : x >= 255 ? 255 : uint8_t(x);
+}
 
 struct TPixelF {
     double R = 0, G = 0, B = 0, A = 0; // premultiplied, 0..1
@@ -159,12 +163,15 @@ void ApplyShadow(TBitmap& b, const TFilter& f, bool moved, const TGradientRamp* 
     int dx = moved ? int(std::lround(std::cos(f.Angle) * f.Distance)) : 0;
     int dy = moved ? int(std::lround(std::sin(f.Angle) * f.Distance)) : 0;
     double strength = std::max(0.0, f.Strength);
+    const bool keepPlain = !f.Knockout && f.CompositeSource;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             size_t i = size_t(y) * w + x;
             double a = alpha[i];
             double s = Shifted(blurred, w, h, x, y, dx, dy);
             double cover = f.Inner ? std::clamp((1 - s) * strength, 0.0, 1.0) : std::clamp(s * strength, 0.0, 1.0);
+            // No effect here: the object shows as it is (most of a layer is empty or plain inside).
+            if (keepPlain && !ramp && (cover == 0 || (f.Inner && a == 0))) continue;
             TPixelF effect;
             if (ramp) {
                 TRgba c = (*ramp)[size_t(std::lround(cover * 255))];
@@ -200,6 +207,8 @@ void ApplyBevel(TBitmap& b, const TFilter& f, const TGradientRamp* ramp) {
             double towardsLight = Shifted(blurred, w, h, x, y, dx, dy);   // sample at p - d
             double awayFromLight = Shifted(blurred, w, h, x, y, -dx, -dy); // sample at p + d
             double v = std::clamp((awayFromLight - towardsLight) * strength, -1.0, 1.0);
+            // No light or shade here: the object shows as it is.
+            if (v == 0 && !ramp && !f.Knockout && f.CompositeSource) continue;
             TPixelF effect;
             if (ramp) {
                 effect = Colour((*ramp)[size_t(std::clamp(std::lround(128 - v * 127.5), 0L, 255L))], 1);
