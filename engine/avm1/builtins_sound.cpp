@@ -15,6 +15,7 @@ namespace {
 struct TSoundData : TNativeData {
     TValue Target;          // a target path, or undefined for the whole movie
     std::string Linkage;    // the attached library sound
+    uint32_t Loaded = 0;    // or the host's key of the file loadSound read
     bool Attached = false;
     double DurationMs = 0;
     uint32_t Instance = 0;  // the last instance start() began
@@ -65,6 +66,7 @@ NATIVE(SoundAttach) {
     double ms = 0;
     if (!vm.Host().SoundDuration(id, ms)) return TValue();
     d->Linkage = id;
+    d->Loaded = 0;
     d->Attached = true;
     d->DurationMs = ms;
     d->Instance = 0;
@@ -78,8 +80,30 @@ NATIVE(SoundStart) {
     if (!d || !d->Attached || !Owner(vm, *d, owner)) return TValue();
     double offset = a.empty() ? 0 : vm.ToNumber(a[0]);
     double loops = a.size() < 2 ? 1 : vm.ToNumber(a[1]);
-    d->Instance = vm.Host().StartSound(owner, d->Linkage, std::isfinite(offset) && offset > 0 ? offset : 0,
-                                       std::isfinite(loops) && loops >= 1 ? int(std::min(loops, 32767.0)) : 1, self);
+    offset = std::isfinite(offset) && offset > 0 ? offset : 0;
+    int times = std::isfinite(loops) && loops >= 1 ? int(std::min(loops, 32767.0)) : 1;
+    d->Instance = d->Loaded ? vm.Host().StartLoadedSound(owner, d->Loaded, offset, times, self)
+                            : vm.Host().StartSound(owner, d->Linkage, offset, times, self);
+    d->PositionMs = 0;
+    return TValue();
+}
+
+// loadSound(url, isStreaming): the file is read and decoded now; onLoad(success) follows when the
+// next frame starts, and a streaming sound starts playing at once.
+NATIVE(SoundLoad) {
+    TSoundData* d = DataOf(self);
+    IClip* owner;
+    if (!d || a.empty() || !Owner(vm, *d, owner)) return TValue();
+    std::string url = vm.ToString(a[0]);
+    bool streaming = vm.ToBoolean(TVm::Arg(a, 1));
+    double ms = 0;
+    uint32_t key = vm.Host().LoadSound(url, self, ms);
+    if (!key) return TValue();
+    d->Linkage.clear();
+    d->Loaded = key;
+    d->Attached = true;
+    d->DurationMs = ms;
+    d->Instance = streaming ? vm.Host().StartLoadedSound(owner, key, 0, 1, self) : 0;
     d->PositionMs = 0;
     return TValue();
 }
@@ -175,7 +199,6 @@ NATIVE(SoundSetTransform) {
     vm.Host().SetSoundTransform(owner, t);
     return TValue();
 }
-NATIVE(SoundNothing) { return TValue(); }
 NATIVE(SoundZero) { return 0.0; }
 
 void Accessor(TVm& vm, TObject* on, const char* name, TNativeFn get) {
@@ -200,7 +223,7 @@ void InstallSound(TVm& vm) {
     vm.DefineNative(sp, "setTransform", SoundSetTransform);
     vm.DefineNative(sp, "getDuration", SoundGetDuration);
     vm.DefineNative(sp, "getPosition", SoundGetPosition);
-    vm.DefineNative(sp, "loadSound", SoundNothing);
+    vm.DefineNative(sp, "loadSound", SoundLoad);
     vm.DefineNative(sp, "getBytesLoaded", SoundZero);
     vm.DefineNative(sp, "getBytesTotal", SoundZero);
     Accessor(vm, sp, "duration", SoundGetDuration);

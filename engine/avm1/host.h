@@ -194,6 +194,12 @@ public:
     // 0 when nothing plays. `sound` (the script object) hears onSoundComplete when it ends.
     virtual uint32_t StartSound(IClip* /*owner*/, const std::string& /*linkage*/, double /*offsetSeconds*/,
                                 int /*loops*/, TObject* /*sound*/) { return 0; }
+    // Sound.loadSound: reads and decodes the MP3 file at `url` (only inside the lesson folder);
+    // a key for StartLoadedSound and the sound's length, or 0 when refused, missing or no MP3.
+    // `sound` hears onLoad(success) when the next frame starts.
+    virtual uint32_t LoadSound(const std::string& /*url*/, TObject* /*sound*/, double& /*ms*/) { return 0; }
+    virtual uint32_t StartLoadedSound(IClip* /*owner*/, uint32_t /*key*/, double /*offsetSeconds*/, int /*loops*/,
+                                      TObject* /*sound*/) { return 0; }
     // Stops every instance of `linkage`, or with "" every sound of `owner` (null: every sound).
     virtual void StopSound(IClip* /*owner*/, const std::string& /*linkage*/) {}
     // Milliseconds played of `instance` in its current loop; false once it has ended.

@@ -687,6 +687,7 @@ void TAvm1Bridge::ForEachRoot(const std::function<void(avm1::TObject*)>& fn) {
         for (auto& q : b.Items) item(q);
     for (auto& [d, q] : FUnloads) item(q);
     for (auto& w : FSoundWatches) fn(w.Sound);
+    for (auto& l : FSoundLoads) fn(l.first);
 }
 
 void TAvm1Bridge::RunOne(TQueued& q) {

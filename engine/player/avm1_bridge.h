@@ -199,6 +199,9 @@ public:
     uint32_t StartSound(avm1::IClip* owner, const std::string& linkage, double offsetSeconds, int loops,
                         avm1::TObject* sound) override;
     void StopSound(avm1::IClip* owner, const std::string& linkage) override;
+    uint32_t LoadSound(const std::string& url, avm1::TObject* sound, double& ms) override;
+    uint32_t StartLoadedSound(avm1::IClip* owner, uint32_t key, double offsetSeconds, int loops,
+                              avm1::TObject* sound) override;
     bool SoundPosition(uint32_t instance, double& ms) override;
     void GetSoundTransform(avm1::IClip* owner, int32_t* t5) override;
     void SetSoundTransform(avm1::IClip* owner, const int32_t* t5) override;
@@ -298,6 +301,10 @@ private:
         uint32_t Instance = 0;
     };
     std::vector<TSoundWatch> FSoundWatches;
+    // Sound objects whose loadSound has finished, for onLoad(success) at the next frame; the
+    // sound host's keys of the files loaded (0: nothing plays them).
+    std::vector<std::pair<avm1::TObject*, bool>> FSoundLoads;
+    std::vector<uint32_t> FLoadedSounds;
     std::map<uint32_t, std::array<int32_t, 5>> FSoundTransforms;
     // Calls onSoundComplete on Sound objects whose sound has played to its end.
     void PollSounds();

@@ -1,9 +1,12 @@
-// The Sound class on the player side: library sounds started and stopped for a clip through the
-// stage's sound host, the volumes and channel mixes scripts set (kept here as scripts gave them,
+// The Sound class on the player side: library sounds and MP3 files from the lesson folder started
+// and stopped for a clip through the stage's sound host, the volumes and channel mixes scripts set (kept here as scripts gave them,
 // handed to the sound host as the mix it plays), and onSoundComplete when an instance ends.
 
 #include <algorithm>
 
+#include "engine/audio/mp3_file.h"
+#include "engine/audio/mixer.h"
+#include "engine/base/diagnostics.h"
 #include "engine/movie/display_object.h"
 #include "engine/movie/sound_character.h"
 #include "engine/movie/stage.h"
@@ -31,6 +34,15 @@ const swf::TDefineSound* LibrarySound(movie::TStage& stage, const std::string& l
     return &static_cast<const movie::TSoundCharacter&>(*character).Sound();
 }
 
+// One watch per Sound object: starting again follows the newest instance.
+template <class TWatch>
+void Watch(std::vector<TWatch>& watches, avm1::TObject* sound, uint32_t instance) {
+    if (!instance || !sound) return;
+    auto it = std::find_if(watches.begin(), watches.end(), [&](const TWatch& w) { return w.Sound == sound; });
+    if (it != watches.end()) it->Instance = instance;
+    else if (watches.size() < 1024) watches.push_back({sound, instance});
+}
+
 } // namespace
 
 bool TAvm1Bridge::SoundDuration(const std::string& linkage, double& ms) {
@@ -47,13 +59,7 @@ uint32_t TAvm1Bridge::StartSound(avm1::IClip* owner, const std::string& linkage,
     uint16_t id = 0;
     if (!LibrarySound(FStage, linkage, id)) return 0;
     uint32_t instance = FStage.Sounds().ScriptStartSound(FStage, id, offsetSeconds, loops, DisplayOf(owner));
-    if (instance && sound) {
-        // One watch per Sound object: starting again follows the newest instance.
-        auto it = std::find_if(FSoundWatches.begin(), FSoundWatches.end(),
-                               [&](const TSoundWatch& w) { return w.Sound == sound; });
-        if (it != FSoundWatches.end()) it->Instance = instance;
-        else if (FSoundWatches.size() < 1024) FSoundWatches.push_back({sound, instance});
-    }
+    Watch(FSoundWatches, sound, instance);
     return instance;
 }
 
@@ -65,6 +71,39 @@ void TAvm1Bridge::StopSound(avm1::IClip* owner, const std::string& linkage) {
         FStage.Sounds().ScriptStopSounds(FStage, 0, DisplayOf(owner));
     }
     DropStoppedSounds();
+}
+
+uint32_t TAvm1Bridge::LoadSound(const std::string& url, avm1::TObject* sound, double& ms) {
+    std::string bytes;
+    bool ok = ReadLocalFile(url, bytes) && FLoadedSounds.size() < 4096;
+    uint32_t key = 0;
+    if (ok) {
+        auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        uint32_t hostKey = FStage.Sounds().ScriptLoadSound(data);
+        if (hostKey) {
+            ms = FStage.Sounds().LoadedDurationMs(hostKey);
+        } else if (auto decoded = audio::DecodeMp3File(data)) {
+            // Nothing plays it (no sound engine): it is still a sound, with a length.
+            ms = double((*decoded)->Frames()) * 1000.0 / audio::KMixRate;
+        } else {
+            ReportOnce("sound-load:" + url.substr(0, 64), "Sound.loadSound: not an MP3 file: " + url.substr(0, 200));
+            ok = false;
+        }
+        if (ok) {
+            FLoadedSounds.push_back(hostKey);
+            key = uint32_t(FLoadedSounds.size());
+        }
+    }
+    if (sound && FSoundLoads.size() < 1024) FSoundLoads.emplace_back(sound, ok);
+    return key;
+}
+
+uint32_t TAvm1Bridge::StartLoadedSound(avm1::IClip* owner, uint32_t key, double offsetSeconds, int loops,
+                                       avm1::TObject* sound) {
+    if (key == 0 || key > FLoadedSounds.size() || !FLoadedSounds[key - 1]) return 0;
+    uint32_t instance = FStage.Sounds().ScriptStartLoaded(FLoadedSounds[key - 1], offsetSeconds, loops, DisplayOf(owner));
+    Watch(FSoundWatches, sound, instance);
+    return instance;
 }
 
 bool TAvm1Bridge::SoundPosition(uint32_t instance, double& ms) {
@@ -103,6 +142,13 @@ void TAvm1Bridge::DropStoppedSounds() {
 }
 
 void TAvm1Bridge::PollSounds() {
+    std::vector<std::pair<avm1::TObject*, bool>> loads = std::move(FSoundLoads);
+    FSoundLoads.clear();
+    for (const auto& [sound, ok] : loads) {
+        if (FVm->Aborted()) break;
+        FVm->CallMethod(sound, "onLoad", {avm1::TValue(ok)});
+        if (FVm->Unwinding() == avm1::TUnwind::uwThrow) FVm->TakeThrown();
+    }
     if (FSoundWatches.empty()) return;
     std::vector<TSoundWatch> ended;
     std::erase_if(FSoundWatches, [&](const TSoundWatch& w) {

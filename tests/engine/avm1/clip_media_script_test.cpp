@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,9 @@ struct TScript {
     TScript& Show(const std::string& var, const std::string& method) { return Call(var, method, {}, true); }
 };
 
-std::vector<std::string> Play(const TScript& s) {
+const char* const kLessonFolder = "/tmp/sonavel-sound-test";
+
+std::vector<std::string> Play(const TScript& s, int frames = 1) {
     sw::TSwfWriter w(8);
     // One second of 8-bit mono PCM at 11 kHz, exported as "tone".
     std::vector<uint8_t> pcm(11025, 128);
@@ -74,8 +79,8 @@ std::vector<std::string> Play(const TScript& s) {
     services.MakeScriptHost = player::Avm1ScriptHostFactory();
     player::TPlayer p(services);
     auto bytes = w.Finish();
-    EXPECT_TRUE(p.Load(bytes, "/tmp/sonavel-sound-test/lesson.swf").Ok());
-    p.AdvanceFrame();
+    EXPECT_TRUE(p.Load(bytes, std::string(kLessonFolder) + "/lesson.swf").Ok());
+    for (int i = 0; i < frames; ++i) p.AdvanceFrame();
     return lines.Lines;
 }
 
@@ -127,4 +132,43 @@ TEST(ColorScripts, TransformsAsFlashPlayerStoresThem) {
     s.W.Push("e").Push("").Push(1.0).Push("Color").Op(A::acNewObject).Op(A::acSetVariable);
     s.Call("e", "setRGB", {3355443.0}).Show("e", "getRGB");
     EXPECT_EQ(Play(s), (std::vector<std::string>{"-12800", "10", "-25", "0", "-6375", "undefined"}));
+}
+
+TEST(SoundScripts, LoadSoundReadsMp3FilesOfTheLessonFolderOnly) {
+    std::filesystem::create_directories(kLessonFolder);
+    const std::string folder = kLessonFolder;
+    std::ofstream(folder + "/notes.mp3") << "not a sound";
+    // Half a second of a tone, made MP3 by lame when it is there.
+    bool haveLame = std::system("command -v lame >/dev/null 2>&1") == 0;
+    if (haveLame) {
+        std::ofstream raw(folder + "/tone.raw", std::ios::binary);
+        for (int i = 0; i < 22050; ++i) {
+            int16_t v = int16_t((i / 50) % 2 ? 8000 : -8000);
+            raw.write(reinterpret_cast<const char*>(&v), 2);
+        }
+        raw.close();
+        haveLame = std::system(("lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m m " + folder +
+                                "/tone.raw " + folder + "/tone.mp3 2>/dev/null").c_str()) == 0;
+    }
+    // Each Sound reports onLoad with its success and its length then.
+    TScript s;
+    sw::TActionWriter onLoad;
+    onLoad.Push("loaded ").Push("ok").Op(A::acGetVariable).Op(A::acAdd2).Push(" ").Op(A::acAdd2);
+    onLoad.Push(0.0).Push("this").Op(A::acGetVariable).Push("getDuration").Op(A::acCallMethod).Op(A::acAdd2).Op(A::acTrace);
+    for (const char* file : {"tone.mp3", "notes.mp3", "../outside.mp3", "missing.mp3"}) {
+        s.NewSound("s", "");
+        s.W.Push("s").Op(A::acGetVariable).Push("onLoad").DefineFunction("", {"ok"}, onLoad).Op(A::acSetMember);
+        s.Call("s", "loadSound", {std::string(file), false});
+        s.W.Push(std::string("keep_") + file).Push("s").Op(A::acGetVariable).Op(A::acSetVariable);
+    }
+    auto lines = Play(s, 3);
+    ASSERT_EQ(lines.size(), 4u);
+    if (haveLame) EXPECT_EQ(lines[0].substr(0, 12), "loaded true ") << lines[0];
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{"loaded false undefined", "loaded false undefined", "loaded false undefined"}));
+    if (haveLame) {
+        double ms = std::atof(lines[0].c_str() + 12);
+        // What the decoder gives, with the encoder's delay and padding (up to a few frames).
+        EXPECT_TRUE(ms >= 500 && ms < 620) << ms;
+    }
 }
