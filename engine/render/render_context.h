@@ -63,6 +63,8 @@ public:
     void PushMask();
     void BeginMaskedContent();
     void PopMask();
+    // Whether what is drawn now is a mask's own shape (between PushMask and BeginMaskedContent).
+    bool DrawingMaskShape() const { return InMaskShape(); }
 
     void PushLayer(const TLayerParams& params);
     void PopLayer();

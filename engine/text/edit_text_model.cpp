@@ -511,7 +511,9 @@ void TEditTextModel::Draw(render::TRenderContext& ctx, bool caretOn) const {
     double dx = b.XMin - FHScroll, dy = b.YMin - ScrollOffsetY();
     double w = b.XMax - b.XMin, h = b.YMax - b.YMin;
     bool overflow = FScroll > 0 || FHScroll > 0 || l.TextWidth + 2 * kGutter > w + 1 || l.TextHeight + 2 * kGutter > h + 1;
-    // Glyphs whose boxes reach past the field are clipped to it, as Flash Player clips fields.
+    // Glyphs whose boxes reach past the field are clipped to it, as Flash Player clips fields;
+    // not when the field is a mask, which masks with all its glyphs.
+    if (ctx.DrawingMaskShape()) overflow = false;
     if (overflow) {
         ctx.PushMask();
         FillRect(ctx, b, {0, 0, 0, 255});
