@@ -13,6 +13,7 @@ void InstallSecurity(TVm& vm, TObject* system);          // System.security
 void InstallMenuAndPrint(TVm& vm);                       // ContextMenu, ContextMenuItem, PrintJob
 void InstallStageProperties(TVm& vm);                    // Stage.align, scaleMode, displayState
 void InstallLocalConnection(TVm& vm);                    // LocalConnection within this player
+void InstallSockets(TVm& vm);                            // XMLSocket, NetConnection (refused)
 
 
 } // namespace sonavel::avm1

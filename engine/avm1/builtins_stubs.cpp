@@ -37,6 +37,7 @@ void InstallStubs(TVm& vm) {
     InstallMenuAndPrint(vm);
     InstallStageProperties(vm);
     InstallLocalConnection(vm);
+    InstallSockets(vm);
     for (const char* c : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone", "NetConnection",
                           "NetStream", "PrintJob", "TextSnapshot", "Video", "XMLSocket"})
         ClassIfMissing(vm, g, c);

@@ -397,3 +397,20 @@ TEST(Avm1Builtins, LocalConnectionWithinThePlayer) {
     EXPECT_EQ(talk("a:room", "room"), "false\ntrue\n--\nerror\n");             // no prefix when connecting
     EXPECT_EQ(talk("_room", "localhost:_room"), "true\ntrue\n--\nerror\n");    // nor before an underscore
 }
+
+TEST(Avm1Builtins, NetworkConnectionsAreRefused) {
+    // s = new XMLSocket(); s.onConnect = function(ok) { trace("connected " + ok) }; trace(s.connect("example.com", 80));
+    TActionWriter onConnect;
+    onConnect.Push({S("connected "), S("ok")}).Op(A::acGetVariable).Op(A::acAdd2).Op(A::acTrace);
+    TActionWriter w;
+    w.Push({S("s"), 0.0, S("XMLSocket")}).Op(A::acNewObject).Op(A::acSetVariable);
+    w.Push(S("s")).Op(A::acGetVariable).Push(S("onConnect")).DefineFunction("", {"ok"}, onConnect).Op(A::acSetMember);
+    w.Push({80.0, S("example.com"), 2.0, S("s")}).Op(A::acGetVariable).Push(S("connect")).Op(A::acCallMethod);
+    w.Op(A::acTrace);
+    TTraceHost host;
+    TVm vm(8, &host);
+    vm.RunBlock(w.Bytes(), vm.NewObject(), 8);
+    host.Out += "--\n";
+    RunPendingLoads(vm);
+    EXPECT_EQ(host.Out, "true\n--\nconnected false\n");
+}
