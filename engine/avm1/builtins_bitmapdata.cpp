@@ -270,7 +270,8 @@ NATIVE(BmdCopyPixels) {
             if (alpha) {
                 int px = ax + x, py = ay + y;
                 if (!alpha->Inside(px, py)) continue;
-                // The source's alpha scales by the mask's; its colour, taken out of premultiplied
+                // The source's alpha scales by the mask's (an opaque source takes the mask's, a
+                // translucent one the product over 256); its colour, taken out of premultiplied
                 // form rounding halves up (unlike getPixel), goes back in at the new alpha.
                 uint32_t m = alpha->At(px, py) >> 24, sa = p >> 24;
                 uint32_t u = 0;
@@ -280,7 +281,7 @@ NATIVE(BmdCopyPixels) {
                     for (int sh = 0; sh < 24; sh += 8)
                         u |= std::min<uint32_t>(255, ((p >> sh & 0xff) * 255 + sa / 2) / sa) << sh;
                 }
-                p = Premultiply(u | (sa * m / 255) << 24);
+                p = Premultiply(u | (sa == 255 ? m : sa * m >> 8) << 24);
             }
             uint32_t& t = d->At(tx, ty);
             if (merge || !d->Transparent) t = Over(p, t);

@@ -621,17 +621,18 @@ std::vector<std::string> TVm::EnumerableNames(TObject* obj) {
     };
     for (size_t level = chain.size(); level-- > 0;) {
         TObject* o = chain[level];
+        // A clip lists its own properties first, then its named children from the top down.
+        for (auto& n : o->OwnNames(true)) {
+            const TProperty* p = o->FindOwn(n);
+            if (!p || (p->Flags & pfDontEnum) || listed(n) || ownedNearer(level, n)) continue;
+            out.push_back(n);
+        }
         if (o->Class() == TObjectClass::ocClip && o->Clip) {
             auto children = o->Clip->Children();
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
                 std::string n = (*it)->Name();
                 if (!n.empty() && !listed(n) && !ownedNearer(level, n)) out.push_back(n);
             }
-        }
-        for (auto& n : o->OwnNames(true)) {
-            const TProperty* p = o->FindOwn(n);
-            if (!p || (p->Flags & pfDontEnum) || listed(n) || ownedNearer(level, n)) continue;
-            out.push_back(n);
         }
     }
     return out;

@@ -374,9 +374,16 @@ IClip* TClipAdapter::Duplicate(const std::string& name, int32_t depth, avm1::TOb
     copy->SetColorTransform(o->ColorTransform());
     copy->SetVisible(o->Visible());
     copy->SetClipDepth(o->ClipDepth());
+    // What the original's drawing methods drew comes along (its script-made children do not).
+    movie::TMovieClip* from = o->AsMovieClip();
+    movie::TMovieClip* to = copy->AsMovieClip();
+    if (from && to && from->DrawingIfAny()) to->SetDrawing(*from->DrawingIfAny());
     TClipAdapter* parent = FBridge.Adapter(*o->Parent());
+    TClipAdapter* made = FBridge.Adapter(*copy);
     // The copy has the original's clip events from the start, so its load event fires too.
-    FBridge.Adapter(*copy)->ClipActions = ClipActions;
+    made->ClipActions = ClipActions;
+    made->FXScale = FXScale, made->FYScale = FYScale, made->FRotation = FRotation;
+    made->FCachedTransform = FCachedTransform;
     return parent->Place(copy, name, depth, init);
 }
 
@@ -429,10 +436,10 @@ std::vector<IClip*> TClipAdapter::Children() {
     std::vector<IClip*> out;
     auto* c = Clip();
     if (!c) return out;
+    // Every named child, whatever its kind: scripts enumerate shapes, text and bitmaps by name
+    // too (reaching them, they find the clip that holds them).
     for (auto& [depth, child] : c->Children())
-        if (child->Kind() == movie::TDisplayKind::dkMovieClip || child->Kind() == movie::TDisplayKind::dkButton ||
-            child->Kind() == movie::TDisplayKind::dkEditText)
-            if (!child->Name().empty()) out.push_back(FBridge.Adapter(*child));
+        if (!child->Name().empty()) out.push_back(FBridge.Adapter(*child));
     return out;
 }
 
