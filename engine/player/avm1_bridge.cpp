@@ -91,15 +91,8 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
     default: break;
     }
     // A sprite exported under a name given to Object.registerClass gets that class.
-    if (object.Kind() == movie::TDisplayKind::dkMovieClip && object.CharacterId()) {
-        for (auto& [name, ctor] : FVm->RegisteredClasses) {
-            auto id = FStage.Library().FindExport(name);
-            if (id && *id == object.CharacterId()) {
-                if (avm1::TObject* p = FVm->GetMember(ctor, "prototype").Object()) proto = p;
-                break;
-            }
-        }
-    }
+    if (object.Kind() == movie::TDisplayKind::dkMovieClip && object.CharacterId())
+        if (avm1::TObject* p = RegisteredPrototype(object)) proto = p;
     a->SetObject(FVm->NewClipObject(a, proto));
     if (object.Kind() == movie::TDisplayKind::dkEditText) {
         WireTextField(object);
@@ -124,6 +117,19 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
         object.Name().empty() && object.Parent())
         object.SetName(FStage.NextInstanceName());
     return a;
+}
+
+avm1::TValue TAvm1Bridge::RegisteredClass(movie::TDisplayObject& object) {
+    for (auto& [name, ctor] : FVm->RegisteredClasses) {
+        auto id = FStage.Library().FindExport(name);
+        if (id && *id == object.CharacterId()) return TValue(ctor);
+    }
+    return TValue();
+}
+
+avm1::TObject* TAvm1Bridge::RegisteredPrototype(movie::TDisplayObject& object) {
+    TValue ctor = RegisteredClass(object);
+    return ctor.IsObject() ? FVm->GetMember(ctor, "prototype").Object() : nullptr;
 }
 
 std::shared_ptr<const movie::TTimeline> TAvm1Bridge::EmptyTimeline() {
@@ -236,8 +242,8 @@ void TAvm1Bridge::QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, c
     q.Version = owner.Version();
     q.Start = size_t(tag.Body.data() - bytes->data()) + 2;
     q.Length = tag.Body.size() - 2;
-    // Init actions run before the frame's other scripts already queued for this frame.
-    FQueue.push_back(std::move(q));
+    // Init actions run before anything else of the frame, the constructors of what it placed too.
+    FInits.push_back(std::move(q));
 }
 
 namespace {
@@ -311,10 +317,24 @@ void TAvm1Bridge::Construct(movie::TDisplayObject& object) {
     if (a->Constructed) return;
     a->Constructed = true;
     avm1::TObject* obj = a->Object();
+    // A class registered by the init actions of the frame that placed the clip applies to it.
+    if (obj->Proto() == FVm->MovieClipProto && object.CharacterId())
+        if (avm1::TObject* p = RegisteredPrototype(object)) obj->SetProto(p);
     avm1::TObject* proto = obj->Proto();
     if (proto && proto != FVm->MovieClipProto) {
-        TValue ctor = FVm->GetMember(proto, "constructor");
+        // The class registered for the symbol is what constructs it (its prototype's constructor
+        // may be one it inherits).
+        TValue ctor = object.CharacterId() ? RegisteredClass(object) : TValue();
+        if (!ctor.IsObject() || FVm->GetMember(ctor, "prototype").Object() != proto) ctor = FVm->GetMember(proto, "constructor");
         if (ctor.IsObject() && ctor.Object()->IsFunction()) FVm->CallFunctionFromHost(ctor, obj, {});
+    }
+}
+
+void TAvm1Bridge::RunInits() {
+    while (!FInits.empty()) {
+        TQueued q = std::move(FInits.front());
+        FInits.pop_front();
+        RunOne(q);
     }
 }
 
@@ -586,12 +606,15 @@ void TAvm1Bridge::RunQueue() {
     for (auto& [depth, e] : enter)
         if (auto o = e.Target.lock()) EmitClipEvent(*o, swf::ceEnterFrame);
     QueueDeferred(FUnloads);
+    RunInits();
     RunPlacements();
     FlushPending(advancing);
     size_t guard = 0;
     // Files scripts asked for arrive once the scripts that asked have run.
     for (int pass = 0; pass == 0 || (pass < 4 && avm1::RunPendingLoads(*FVm)); ++pass)
-    while ((!FQueue.empty() || !FPending.empty() || !FUnloads.empty() || !FPlaced.empty()) && guard++ < 1'000'000) {
+    while ((!FQueue.empty() || !FPending.empty() || !FUnloads.empty() || !FPlaced.empty() || !FInits.empty()) &&
+           guard++ < 1'000'000) {
+        RunInits();
         RunPlacements();
         if (FQueue.empty()) {
             // What a script removed says goodbye before the frames its goto entered run.

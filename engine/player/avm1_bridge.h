@@ -226,6 +226,11 @@ private:
         std::vector<TQueued> Items;
     };
     void RunOne(TQueued& q);
+    std::deque<TQueued> FInits; // DoInitAction blocks, run ahead of everything else queued
+    void RunInits();
+    // The class registered for the symbol `object` was made from and its prototype (or none).
+    avm1::TValue RegisteredClass(movie::TDisplayObject& object);
+    avm1::TObject* RegisteredPrototype(movie::TDisplayObject& object);
     void FlushPending(bool reverse);
     void QueueBundle(movie::TMovieClip& clip, std::span<const movie::TFrameTag> actions, bool childrenAfter,
                      bool childrenFirst = false);
