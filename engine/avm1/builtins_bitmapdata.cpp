@@ -359,10 +359,10 @@ NATIVE(BmdGetColorBoundsRect) {
     int x0 = b->W, y0 = b->H, x1 = 0, y1 = 0;
     for (int y = 0; y < b->H; ++y)
         for (int x = 0; x < b->W; ++x) {
-            // Flash Player compares the stored (premultiplied) pixel; in an opaque bitmap with
-            // the colour as given, unmasked.
-            uint32_t p = b->At(x, y) & mask;
-            bool eq = b->Transparent ? p == (color & mask) : p == color;
+            // Flash Player compares the stored (premultiplied) pixel; in an opaque bitmap alpha
+            // always takes part, in both mask and colour, and the colour is compared unmasked.
+            bool eq = b->Transparent ? (b->At(x, y) & mask) == (color & mask)
+                                     : (b->At(x, y) & (mask | 0xFF000000u)) == (color | 0xFF000000u);
             if (eq != find) continue;
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }

@@ -130,7 +130,7 @@ TEST(Avm1BitmapData, ColourBoundsAndNoiseAsFlashPlayerGivesThem) {
     s.Do("b", "setPixel32", {0.0, 0.0, white});
     s.Do("b", "setPixel32", {1.0, 1.0, green});
     s.Call("b", "getColorBoundsRect", {white, white, false});
-    // An opaque bitmap compares with the colour as given: a mask of 0 matches no colour but 0.
+    // An opaque bitmap compares alpha always, with the colour unmasked: a mask of 0 finds no red.
     s.New("o", "display", "BitmapData", {3.0, 3.0, false, 2864434397.0});
     s.Call("o", "getColorBoundsRect", {0.0, 16711680.0, true});
     s.Call("o", "getColorBoundsRect", {255.0, 221.0, true});
