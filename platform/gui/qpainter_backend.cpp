@@ -179,6 +179,7 @@ TQPainterBackend::~TQPainterBackend() {
 void TQPainterBackend::ClearCaches() {
     FBitmapCache.clear();
     FRampCache.clear();
+    FOutlines.clear();
     FCacheBytes = 0;
     FSpare.clear();
 }
@@ -229,6 +230,9 @@ void TQPainterBackend::BeginFrame(int32_t width, int32_t height, TRgba backgroun
     FOptions = options;
     ++FFrameNumber;
     if (FCacheBytes > kCacheBudget) ClearCaches();
+    // Outlines not drawn in the last frame belong to objects that moved or went away.
+    for (auto it = FOutlines.begin(); it != FOutlines.end();)
+        it = it->second.LastFrame + 1 < FFrameNumber ? FOutlines.erase(it) : std::next(it);
     // A frame is a picture in memory: past 16384 pixels a side or 64 megapixels in all it is cut
     // to that, so a huge request crops the drawing instead of exhausting memory.
     constexpr int32_t kMaxSide = 16384;
@@ -542,17 +546,7 @@ void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDe
         return;
     }
     QTransform local = ToQ(toDevice) * QTransform::fromTranslate(-s.Rect.X, -s.Rect.Y);
-    QPen pen(Qt::black, stroke.Width, Qt::SolidLine, ToQCap(stroke.StartCap), ToQJoin(stroke.Join));
-    pen.setMiterLimit(stroke.MiterLimit);
-    QPainterPathStroker stroker(pen);
-    // A scaling stroke is outlined in the shape's own units and then transformed, so it grows
-    // with each axis of the matrix as Flash draws it; hairlines and non-scaling strokes are
-    // outlined on the device.
-    // Aliased outlines follow the same chords as aliased fills.
-    QPainterPath centre = ToQPath(FOptions.Antialias ? path : render::FlattenCurves(path, toDevice));
-    QPainterPath outline = stroke.InPathUnits ? local.map(stroker.createStroke(centre))
-                                              : stroker.createStroke(local.map(centre));
-    outline.setFillRule(Qt::WindingFill);
+    const QPainterPath& outline = StrokeOutline(path, toDevice, local, stroke);
     if (!FOptions.Antialias) {
         FillSpans(render::RasterizeAliased(OutlinePolygons(outline), false, s.Image.width(), s.Image.height()), paint,
                   local);
@@ -569,6 +563,58 @@ void TQPainterBackend::StrokePath(const render::TPath& path, const TMatrix& toDe
     if (paint.Kind == render::TPaint::pkBitmap)
         p.setRenderHint(QPainter::SmoothPixmapTransform, paint.Bitmap.Smooth && FOptions.SmoothBitmaps);
     p.fillPath(outline, brush);
+}
+
+size_t TQPainterBackend::TOutlineKeyHash::operator()(const TOutlineKey& k) const {
+    size_t h = std::hash<const void*>()(k.Path);
+    auto mix = [&h](double v) { h ^= std::hash<double>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    for (double v : k.Matrix) mix(v);
+    mix(k.Width);
+    mix(double(k.Points));
+    h ^= size_t(k.Digest);
+    return h;
+}
+
+const QPainterPath& TQPainterBackend::StrokeOutline(const render::TPath& path, const TMatrix& toDevice,
+                                                    const QTransform& local, const render::TStrokeStyle& stroke) {
+    // Outlining a stroke costs far more than filling it, and most of a movie stands still from
+    // one frame to the next: outlines are kept for the paths drawn again at the same place.
+    TOutlineKey key;
+    key.Path = &path;
+    key.Points = path.Points.size();
+    // A path's storage can be refilled (a morph at another ratio): its points are part of the key.
+    uint64_t digest = 1469598103934665603ull;
+    for (const TPoint& pt : path.Points) {
+        digest = (digest ^ std::hash<double>()(pt.X)) * 1099511628211ull;
+        digest = (digest ^ std::hash<double>()(pt.Y)) * 1099511628211ull;
+    }
+    digest = (digest ^ path.Verbs.size()) * 1099511628211ull;
+    key.Digest = digest;
+    key.Matrix = {local.m11(), local.m12(), local.m21(), local.m22(), local.dx(), local.dy()};
+    key.Width = stroke.Width;
+    key.Style = uint32_t(stroke.InPathUnits) | uint32_t(stroke.StartCap) << 1 | uint32_t(stroke.EndCap) << 3 |
+                uint32_t(stroke.Join) << 5 | uint32_t(FOptions.Antialias) << 7;
+    key.MiterLimit = stroke.MiterLimit;
+    auto found = FOutlines.find(key);
+    if (found != FOutlines.end()) {
+        found->second.LastFrame = FFrameNumber;
+        return found->second.Outline;
+    }
+    QPen pen(Qt::black, stroke.Width, Qt::SolidLine, ToQCap(stroke.StartCap), ToQJoin(stroke.Join));
+    pen.setMiterLimit(stroke.MiterLimit);
+    QPainterPathStroker stroker(pen);
+    // A scaling stroke is outlined in the shape's own units and then transformed, so it grows
+    // with each axis of the matrix as Flash draws it; hairlines and non-scaling strokes are
+    // outlined on the device.
+    // Aliased outlines follow the same chords as aliased fills.
+    QPainterPath centre = ToQPath(FOptions.Antialias ? path : render::FlattenCurves(path, toDevice));
+    QPainterPath outline = stroke.InPathUnits ? local.map(stroker.createStroke(centre))
+                                              : stroker.createStroke(local.map(centre));
+    outline.setFillRule(Qt::WindingFill);
+    constexpr size_t kMaxOutlines = 8192;
+    if (FOutlines.size() >= kMaxOutlines) FOutlines.clear();
+    auto it = FOutlines.emplace(key, TCachedOutline{std::move(outline), FFrameNumber}).first;
+    return it->second.Outline;
 }
 
 void TQPainterBackend::StrokeRoundAliased(const render::TPath& path, const TMatrix& toDevice,

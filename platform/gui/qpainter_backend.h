@@ -65,6 +65,28 @@ private:
     // one pixel apart; empty when the paint draws nothing.
     using TSampler = std::function<void(double x, double y, int count, QRgb* out)>;
     TSampler MakeSampler(const render::TPaint& paint, const QTransform& pathToDevice);
+    struct TOutlineKey {
+        const void* Path = nullptr;
+        size_t Points = 0;
+        uint64_t Digest = 0; // of the points and verbs
+        std::array<double, 6> Matrix{};
+        double Width = 0, MiterLimit = 0;
+        uint32_t Style = 0;
+        bool operator==(const TOutlineKey& o) const {
+            return Path == o.Path && Points == o.Points && Digest == o.Digest &&
+                   Matrix == o.Matrix && Width == o.Width && MiterLimit == o.MiterLimit && Style == o.Style;
+        }
+    };
+    struct TOutlineKeyHash {
+        size_t operator()(const TOutlineKey& k) const;
+    };
+    struct TCachedOutline {
+        QPainterPath Outline;
+        uint64_t LastFrame = 0;
+    };
+    // The outline of `path` stroked with `stroke` under `local` (device, surface offset included).
+    const QPainterPath& StrokeOutline(const render::TPath& path, const TMatrix& toDevice, const QTransform& local,
+                                      const render::TStrokeStyle& stroke);
     // Aliased strokes with round joins and round or flat ends, built the way Flash builds them.
     void StrokeRoundAliased(const render::TPath& path, const TMatrix& toDevice, const render::TStrokeStyle& stroke,
                             const render::TPaint& paint);
@@ -90,6 +112,7 @@ private:
     };
     std::unordered_multimap<uint64_t, TCachedImage> FBitmapCache; // by bitmap serial
     std::unordered_map<std::string, std::shared_ptr<const TRampColours>> FRampCache; // by stops and interpolation
+    std::unordered_map<TOutlineKey, TCachedOutline, TOutlineKeyHash> FOutlines; // stroke outlines of recent frames
     size_t FCacheBytes = 0;
     uint64_t FFrameNumber = 0;
 };
