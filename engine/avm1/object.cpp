@@ -49,7 +49,8 @@ TProperty& TObject::SetOwn(std::string_view name, TValue value, uint8_t flags) {
         return p;
     }
     FIndex.emplace(std::move(k), uint32_t(FProps.size()));
-    FProps.push_back(TProperty{std::string(name), std::move(value), flags, nullptr, nullptr, false});
+    static uint64_t nextSerial = 0;
+    FProps.push_back(TProperty{std::string(name), std::move(value), flags, nullptr, nullptr, false, ++nextSerial});
     FDead.push_back(false);
     return FProps.back();
 }

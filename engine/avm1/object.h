@@ -30,6 +30,7 @@ struct TProperty {
     TObject* Getter = nullptr; // addProperty: a getter makes this a virtual property
     TObject* Setter = nullptr;
     bool Virtual = false;
+    uint64_t Serial = 0; // tells a property from one made again under the same name
 };
 
 enum class TObjectClass : uint8_t {

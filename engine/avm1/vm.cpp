@@ -38,7 +38,34 @@ constexpr int kMaxVirtualNesting = 65;
 // Upper bound on live objects, so a runaway script cannot take the machine's memory.
 constexpr size_t kMaxObjects = 4'000'000;
 constexpr int kMaxProtoDepth = 256;
-int gVirtualNesting = 0;
+
+// Counts one getter, setter or watcher of one property into the nesting; `Entered` is false (and
+// nothing is counted) past the limit.
+struct TNestingGuard {
+    std::map<std::pair<uint64_t, std::string>, int>& Counts;
+    std::pair<uint64_t, std::string> Key;
+    bool Entered = false;
+    // A watcher of `name` on `obj`.
+    TNestingGuard(std::map<std::pair<uint64_t, std::string>, int>& counts, const TObject* obj, const std::string& name)
+        : TNestingGuard(counts, std::make_pair(uint64_t(reinterpret_cast<uintptr_t>(obj)), name)) {}
+    // The getter and setter of one virtual property share a count.
+    TNestingGuard(std::map<std::pair<uint64_t, std::string>, int>& counts, const TProperty& p)
+        : TNestingGuard(counts, std::make_pair(p.Serial | (uint64_t(1) << 63), std::string())) {}
+    TNestingGuard(std::map<std::pair<uint64_t, std::string>, int>& counts, std::pair<uint64_t, std::string> key)
+        : Counts(counts), Key(std::move(key)) {
+        int& n = Counts[Key];
+        Entered = n < kMaxVirtualNesting;
+        if (Entered) n++;
+        else if (n == 0) Counts.erase(Key);
+    }
+    ~TNestingGuard() {
+        if (!Entered) return;
+        auto it = Counts.find(Key);
+        if (it != Counts.end() && --it->second <= 0) Counts.erase(it);
+    }
+    TNestingGuard(const TNestingGuard&) = delete;
+    TNestingGuard& operator=(const TNestingGuard&) = delete;
+};
 } // namespace
 
 const char* ClipPropertyName(int index) {
@@ -451,13 +478,13 @@ TValue TVm::ConversionMethod(TObject* o, std::string_view name) {
 }
 
 TValue TVm::CallGetter(const TProperty* p, const TValue& thisValue) {
-    if (!p->Getter || gVirtualNesting >= kMaxVirtualNesting) return TValue();
+    if (!p->Getter) return p->Value;
+    TNestingGuard guard(FVirtualNesting, *p);
+    if (!guard.Entered) return p->Value;
     TObject* getter = p->Getter;
     bool noResolve = FNoResolve;
     FNoResolve = false; // the getter's own lookups ask __resolve as usual
-    gVirtualNesting++;
     TValue r = Call(getter, thisValue, {});
-    gVirtualNesting--;
     FNoResolve = noResolve;
     return r;
 }
@@ -535,14 +562,13 @@ void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
             TValue userData = w.UserData;
             TValue old;
             if (TProperty* p = obj->FindOwn(name); p && !p->Virtual) old = p->Value;
-            if (gVirtualNesting >= kMaxVirtualNesting) return;
-            // While the watcher runs, a nested set of the same name does not call it again.
-            obj->Watches()[i].Callback = nullptr;
-            gVirtualNesting++;
-            stored = Call(cb, obj, {TValue(std::string(name)), old, value, userData});
-            gVirtualNesting--;
-            for (auto& w2 : obj->Watches())
-                if (w2.Name == std::string(name) && !w2.Callback) w2.Callback = cb;
+            // Watchers may set watched properties again, their own included, down to the
+            // nesting limit of each.
+            // Past the limit the value is stored without asking the watcher. A watcher counts
+            // with the getter and setter of the property it watches.
+            const TProperty* watched = obj->FindOwn(name);
+            TNestingGuard guard = watched ? TNestingGuard(FVirtualNesting, *watched) : TNestingGuard(FVirtualNesting, obj, w.Name);
+            if (guard.Entered) stored = Call(cb, obj, {TValue(std::string(name)), old, value, userData});
             break;
         }
     }
@@ -554,13 +580,16 @@ void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
     TObject* owner = nullptr;
     TProperty* p = FindProperty(obj, name, &owner);
     if (p && p->Virtual) {
+        // The value also stays in the property, which is what a getter nested too deep gives;
+        // it is stored once the setter is done, so the outermost assignment is what remains.
         if (p->Setter) {
-            if (gVirtualNesting >= kMaxVirtualNesting) return;
-            TObject* setter = p->Setter;
-            gVirtualNesting++;
-            Call(setter, obj, {stored});
-            gVirtualNesting--;
+            TNestingGuard guard(FVirtualNesting, *p);
+            if (guard.Entered) {
+                Call(p->Setter, obj, {stored});
+                p = FindProperty(obj, name, &owner); // the setter may have changed the table
+            }
         }
+        if (p && p->Virtual) p->Value = stored;
         return;
     }
     if (p && owner == obj) {

@@ -232,6 +232,9 @@ private:
     bool FInBlock = false;
     bool FFrameBudget = false; // FBlockStart is the frame's start
     bool FNoResolve = false; // a conversion is looking up its method
+    // How deep the getters and setters of each property, and the watchers of each name, are
+    // nested now.
+    std::map<std::pair<uint64_t, std::string>, int> FVirtualNesting;
     bool FOverMemory = false;  // the memory limit was hit; no block runs until it clears
     bool FrameTimeUsedUp() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - FBlockStart).count() >
