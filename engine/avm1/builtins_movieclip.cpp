@@ -372,6 +372,15 @@ NATIVE(McCurveTo) {
     return TValue();
 }
 
+NATIVE(McGetLockRoot) {
+    IClip* c = Self(self);
+    return c ? TValue(c->LockRoot()) : TValue();
+}
+NATIVE(McSetLockRoot) {
+    if (IClip* c = Self(self)) c->SetLockRoot(vm.ToBoolean(TVm::Arg(a, 0)));
+    return TValue();
+}
+
 NATIVE(McLoadMovie) {
     if (IClip* c = Self(self)) c->LoadMovie(ArgString(vm, a, 0));
     return TValue();
@@ -477,6 +486,10 @@ void InstallMovieClip(TVm& vm) {
         {"getSWFVersion", McGetSwfVersion},
     };
     for (auto& f : fns) vm.DefineNative(mp, f.Name, f.Fn);
+    TProperty& lockRoot = mp->SetOwn("_lockroot", TValue(), pfDontEnum | pfDontDelete);
+    lockRoot.Virtual = true;
+    lockRoot.Getter = vm.NewFunction(McGetLockRoot);
+    lockRoot.Setter = vm.NewFunction(McSetLockRoot);
     MakeClass(vm, vm.Global, "MovieClip", nullptr, nullptr, mp)->Native = [](TVm&, TObject*, std::vector<TValue>&, TObject*) {
         return TValue();
     };

@@ -115,6 +115,9 @@ public:
     virtual void StartDrag(bool /*lockCenter*/, const TClipBounds* /*constraint*/) {}
     virtual void StopDrag() {}
     virtual void SetMask(IClip* /*mask*/) {}
+    // _lockroot: code inside a clip that locks its root sees that clip as _root.
+    virtual bool LockRoot() const { return false; }
+    virtual void SetLockRoot(bool /*lock*/) {}
 
     // Drawing API. Styles come as the file's shape styles (twips, colours with alpha); points in
     // pixels. A null style ends the fill or the lines.

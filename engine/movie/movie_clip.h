@@ -91,6 +91,10 @@ public:
     bool HitTestLocal(TPoint local, bool shapeFlag) const override;
     TDisplayObject* MouseTarget(TPoint pointInParent) override;
 
+    // _lockroot: the clip is _root for the code inside it.
+    bool LockRoot() const { return FLockRoot; }
+    void SetLockRoot(bool lock) { FLockRoot = lock; }
+
     // Scripts mark clips that have mouse handlers (onPress, onRelease...).
     bool HandlesMouse() const override { return FHandlesMouse; }
     void SetHandlesMouse(bool v) { FHandlesMouse = v; }
@@ -120,6 +124,7 @@ private:
     uint16_t FCurrentFrame = 0; // 0 until the first frame has been entered
     bool FPlaying = true;
     bool FHandlesMouse = false;
+    bool FLockRoot = false;
     bool FInitialised = false;
     bool FDeferFirstFrame = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/movie/button_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/render/render_context.h"
 
@@ -44,7 +45,7 @@ void TStage::Start() {
     FRoot->OnAdded();
     FScripts->RunQueuedActions();
     FFramesRun = 1;
-    UpdateHover();
+    UpdateHover(false);
     ReleaseRetired();
 }
 
@@ -61,7 +62,7 @@ void TStage::AdvanceFrame(double elapsedMs) {
     FScripts->RunQueuedActions();
     ++FFramesRun;
     UpdateDrag();
-    UpdateHover();
+    UpdateHover(false);
     ReleaseRetired();
 }
 
@@ -109,13 +110,23 @@ void TStage::Render(render::TDrawBackend& backend, int32_t width, int32_t height
     backend.EndFrame();
 }
 
-void TStage::UpdateHover() {
+void TStage::UpdateHover(bool fromPointer) {
     // Before the pointer has been anywhere over the player nothing is under it.
     if (!FStarted || !FMouseKnown) return;
     TDisplayObject* target = FLevels.MouseTarget(FMouse);
-    if (!target) target = FRoot->MouseTarget(FMouse);
+    if (!target) {
+        // The movie's root never acts as a button itself, whatever handlers scripts give it.
+        bool handles = FRoot->HandlesMouse();
+        FRoot->SetHandlesMouse(false);
+        target = FRoot->MouseTarget(FMouse);
+        FRoot->SetHandlesMouse(handles);
+    }
     auto hover = FHover.lock();
     if (target == hover.get()) return;
+    // A button disabled under a resting pointer stays where it was until the pointer acts.
+    if (!fromPointer && hover && !hover->Removed() && hover->Kind() == TDisplayKind::dkButton &&
+        !static_cast<TButtonObject&>(*hover).Enabled())
+        return;
     auto pressed = FPressed.lock();
     // While the button is held only the pressed object hears the pointer come and go.
     if (hover && !hover->Removed()) {
@@ -148,6 +159,7 @@ void TStage::MouseDown(TPoint stage) {
     UpdateHover();
     FMouseDown = true;
     FToggled[1] = !FToggled[1];
+    FHeld[1] = true;
     auto hover = FHover.lock();
     FPressed = hover;
     if (auto focus = FFocus.lock(); focus && focus != hover) SetFocus(nullptr);
@@ -160,6 +172,7 @@ void TStage::MouseUp(TPoint stage) {
     FMouse = stage;
     FMouseKnown = true;
     FMouseDown = false;
+    FHeld[1] = false;
     auto pressed = FPressed.lock();
     FPressed.reset();
     UpdateHover();
@@ -168,6 +181,15 @@ void TStage::MouseUp(TPoint stage) {
         if (pressed == hover) pressed->MouseEvent(TMouseEventKind::meRelease);
         else pressed->MouseEvent(TMouseEventKind::meReleaseOutside);
     }
+    FScripts->RunQueuedActions();
+    ReleaseRetired();
+}
+
+void TStage::MouseButton(uint8_t code, bool down) {
+    if (code == 0 || code >= FHeld.size()) return;
+    if (down && !FHeld[code]) FToggled[code] = !FToggled[code];
+    FHeld[code] = down;
+    UpdateHover();
     FScripts->RunQueuedActions();
     ReleaseRetired();
 }

@@ -86,6 +86,11 @@ public:
     void KeyUp(uint32_t keyCode, uint32_t charCode);
     // An editing key for the focused text field alone (no key events for scripts).
     void TextControl(uint32_t keyCode, uint32_t charCode);
+    // A mouse button other than the main one (key codes 2 right, 4 middle) went down or up: no
+    // press, but Key.isDown and Key.isToggled see it.
+    void MouseButton(uint8_t code, bool down);
+    // Whether mouse button `code` (1 main, 2 right, 4 middle) is held.
+    bool MouseButtonHeld(uint8_t code) const { return code < FHeld.size() && FHeld[code]; }
     // Whether `keyCode` (1: the mouse button) has gone down an odd number of times.
     bool KeyToggled(uint8_t keyCode) const { return FToggled[keyCode]; }
 
@@ -119,7 +124,8 @@ public:
     void Retire(std::shared_ptr<TDisplayObject> object);
 
 private:
-    void UpdateHover();
+    // `fromPointer`: the pointer moved or a button changed (else a frame ran).
+    void UpdateHover(bool fromPointer = true);
 
     std::shared_ptr<TMovieDefinition> FMovie;
     TStageServices FServices;
@@ -167,6 +173,7 @@ private:
     bool FKeysToFocus = false;
     bool FFocusRect = true;
     std::array<bool, 256> FToggled{};
+    std::array<bool, 8> FHeld{}; // mouse buttons by key code
 };
 
 } // namespace sonavel::movie

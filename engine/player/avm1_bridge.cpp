@@ -964,7 +964,9 @@ void TAvm1Bridge::MousePosition(double& x, double& y) {
     y = p.Y / 20.0;
 }
 
-bool TAvm1Bridge::KeyDown(int code) { return FKeysDown.count(code) > 0; }
+bool TAvm1Bridge::KeyDown(int code) {
+    return FKeysDown.count(code) > 0 || (code > 0 && code < 8 && FStage.MouseButtonHeld(uint8_t(code)));
+}
 
 void TAvm1Bridge::StageSize(double& w, double& h) {
     TRect r = FStage.Movie().Stage();

@@ -83,6 +83,8 @@ public:
     void GlobalToLocal(double& x, double& y) override;
     void StartDrag(bool lockCenter, const avm1::TClipBounds* constraint) override;
     void SetMask(IClip* mask) override;
+    bool LockRoot() const override;
+    void SetLockRoot(bool lock) override;
     // Drawing API (avm1_bridge_clip.cpp).
     void Clear() override;
     void LineStyle(const swf::TLineStyle* style) override;

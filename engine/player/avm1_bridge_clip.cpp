@@ -75,7 +75,21 @@ IClip* TClipAdapter::Parent() {
 
 IClip* TClipAdapter::Root() {
     auto* o = Get();
-    return FBridge.Adapter(o ? FBridge.LevelRoot(*o) : FBridge.Stage().Root());
+    if (!o) return FBridge.Adapter(FBridge.Stage().Root());
+    movie::TDisplayObject& level = FBridge.LevelRoot(*o);
+    // The nearest clip that locks its root, up to the level's root.
+    for (movie::TDisplayObject* p = o; p && p != &level; p = p->Parent())
+        if (movie::TMovieClip* c = p->AsMovieClip(); c && c->LockRoot()) return FBridge.Adapter(*c);
+    return FBridge.Adapter(level);
+}
+
+bool TClipAdapter::LockRoot() const {
+    movie::TMovieClip* c = Clip();
+    return c && c->LockRoot();
+}
+
+void TClipAdapter::SetLockRoot(bool lock) {
+    if (movie::TMovieClip* c = Clip()) c->SetLockRoot(lock);
 }
 
 IClip* TClipAdapter::ChildByName(std::string_view name, bool caseSensitive) {

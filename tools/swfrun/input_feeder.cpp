@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/movie/edit_text_object.h"
 #include "tools/swfrun/headless.h"
 
 namespace sonavel::swfrun {
@@ -194,9 +195,12 @@ private:
         y = pos->Array[1].Number;
         return true;
     }
-    static bool LeftButton(const TJson& e) {
+    static bool LeftButton(const TJson& e) { return ButtonCode(e) == 1; }
+    // Key codes of the mouse buttons: 1 main, 2 right, 4 middle.
+    static uint8_t ButtonCode(const TJson& e) {
         const TJson* b = e.Get("btn");
-        return !b || b->Kind != TJson::jkString || b->String == "Left";
+        if (!b || b->Kind != TJson::jkString || b->String == "Left") return 1;
+        return b->String == "Right" ? 2 : b->String == "Middle" ? 4 : 0;
     }
     // Positions are pixels of the viewport the stage is shown in (fitted, centred).
     TPoint ToStage(player::TPlayer& player, double x, double y) const {
@@ -226,6 +230,11 @@ private:
                 MoveIfElsewhere(*stage, ToStage(player, x, y));
                 stage->MouseUp(ToStage(player, x, y));
             }
+        } else if ((type == "MouseDown" || type == "MouseUp") && Position(e, x, y)) {
+            if (stage && ButtonCode(e)) {
+                MoveIfElsewhere(*stage, ToStage(player, x, y));
+                stage->MouseButton(ButtonCode(e), type == "MouseDown");
+            }
         } else if (type == "KeyDown") {
             KeyCodes(e.Get("key"), code, ch);
             // Typed characters arrive as TextInput events; a key down carries only its code,
@@ -252,10 +261,21 @@ private:
                 auto it = controls.find(c->String);
                 if (it != controls.end() && it->second.first != FLastKeyDown)
                     stage->TextControl(it->second.first, it->second.second);
+                else if (it == controls.end()) EditCommand(*stage, c->String);
             }
+        } else if (type == "SetClipboardText") {
+            const TJson* t = e.Get("text");
+            if (t && t->Kind == TJson::jkString && player.Services().Clipboard) player.Services().Clipboard->SetText(t->String);
         }
         FLastKeyDown = type == "KeyDown" ? code : 0;
-        // FocusGained, FocusLost and SetClipboardText have no counterpart here yet.
+        // FocusGained and FocusLost have no counterpart here yet.
+    }
+
+    // Copy, Cut, Paste and SelectAll for the focused text field, through the player's clipboard.
+    static void EditCommand(movie::TStage& stage, const std::string& command) {
+        movie::TDisplayObject* focus = stage.Focus();
+        if (focus && !focus->Removed() && focus->Kind() == movie::TDisplayKind::dkEditText)
+            static_cast<movie::TEditTextObject*>(focus)->EditCommand(command);
     }
 
     TJson FEvents;
