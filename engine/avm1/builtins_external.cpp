@@ -12,7 +12,8 @@ namespace sonavel::avm1 {
 
 namespace {
 
-constexpr int kMaxXmlDepth = 64; // arrays nested in arrays (or in themselves) stop here
+constexpr int kMaxXmlDepth = 64;          // arrays nested in arrays (or in themselves) stop here
+constexpr size_t kMaxXmlValues = 100000;  // and so does a document of more values than this
 
 std::string EscapeXml(std::string_view s) {
     std::string out;
@@ -53,38 +54,43 @@ std::string UnescapeXml(std::string_view s) {
     return out;
 }
 
-std::string ToXml(TVm& vm, const TValue& v, int depth);
+struct TXmlBudget {
+    size_t Values = 0;
+    bool Spent() { return ++Values > kMaxXmlValues; }
+};
+
+std::string ToXml(TVm& vm, const TValue& v, int depth, TXmlBudget& budget);
 
 // The elements 0 .. length-1 of anything with a length (a string's characters are undefined).
-std::string ElementsXml(TVm& vm, const TValue& v, int depth, uint32_t first, bool asProperties) {
+std::string ElementsXml(TVm& vm, const TValue& v, int depth, uint32_t first, bool asProperties, TXmlBudget& budget) {
     std::string out;
     if (v.IsNullish() || depth > kMaxXmlDepth) return out;
     double n = vm.ToNumber(vm.GetMember(v, "length"));
     if (!(n > 0)) return out;
     uint32_t count = uint32_t(std::min(n, 65536.0));
-    for (uint32_t i = first; i < count && vm.Unwinding() == TUnwind::uwNone && vm.CheckTime(); ++i) {
-        std::string item = ToXml(vm, vm.GetMember(v, std::to_string(i)), depth + 1);
+    for (uint32_t i = first; i < count && vm.Unwinding() == TUnwind::uwNone && vm.CheckTime() && !budget.Spent(); ++i) {
+        std::string item = ToXml(vm, vm.GetMember(v, std::to_string(i)), depth + 1, budget);
         out += asProperties ? "<property id=\"" + std::to_string(i) + "\">" + item + "</property>" : item;
     }
     return out;
 }
 
-std::string ArrayXml(TVm& vm, const TValue& v, int depth) {
-    return "<array>" + ElementsXml(vm, v, depth, 0, true) + "</array>";
+std::string ArrayXml(TVm& vm, const TValue& v, int depth, TXmlBudget& budget) {
+    return "<array>" + ElementsXml(vm, v, depth, 0, true, budget) + "</array>";
 }
 
-std::string ObjectXml(TVm& vm, const TValue& v, int depth) {
+std::string ObjectXml(TVm& vm, const TValue& v, int depth, TXmlBudget& budget) {
     std::string out = "<object>";
     if (TObject* o = v.Object(); o && depth <= kMaxXmlDepth) {
         for (const std::string& name : vm.EnumerableNames(o)) {
-            if (vm.Unwinding() != TUnwind::uwNone) break;
-            out += "<property id=\"" + name + "\">" + ToXml(vm, vm.GetMember(o, name), depth + 1) + "</property>";
+            if (vm.Unwinding() != TUnwind::uwNone || budget.Spent()) break;
+            out += "<property id=\"" + name + "\">" + ToXml(vm, vm.GetMember(o, name), depth + 1, budget) + "</property>";
         }
     }
     return out + "</object>";
 }
 
-std::string ToXml(TVm& vm, const TValue& v, int depth) {
+std::string ToXml(TVm& vm, const TValue& v, int depth, TXmlBudget& budget) {
     switch (v.Kind()) {
     case TValueKind::vkUndefined: return "<undefined/>";
     case TValueKind::vkNull: return "<null/>";
@@ -97,18 +103,28 @@ std::string ToXml(TVm& vm, const TValue& v, int depth) {
     }
     TObject* o = v.Object();
     if (o->IsFunction()) return "<null/>";
-    if (o->Class() == TObjectClass::ocArray || o->Class() == TObjectClass::ocArguments) return ArrayXml(vm, v, depth);
-    return ObjectXml(vm, v, depth);
+    if (o->Class() == TObjectClass::ocArray || o->Class() == TObjectClass::ocArguments) return ArrayXml(vm, v, depth, budget);
+    return ObjectXml(vm, v, depth, budget);
 }
 
 NATIVE(ExternalCall) { return TValue::Null(); }
 NATIVE(ExternalAddCallback) { return false; }
-NATIVE(ExternalToXml) { return ToXml(vm, TVm::Arg(a, 0), 0); }
-NATIVE(ExternalArrayToXml) { return ArrayXml(vm, TVm::Arg(a, 0), 0); }
-NATIVE(ExternalObjectToXml) { return ObjectXml(vm, TVm::Arg(a, 0), 0); }
+NATIVE(ExternalToXml) {
+    TXmlBudget budget;
+    return ToXml(vm, TVm::Arg(a, 0), 0, budget);
+}
+NATIVE(ExternalArrayToXml) {
+    TXmlBudget budget;
+    return ArrayXml(vm, TVm::Arg(a, 0), 0, budget);
+}
+NATIVE(ExternalObjectToXml) {
+    TXmlBudget budget;
+    return ObjectXml(vm, TVm::Arg(a, 0), 0, budget);
+}
 NATIVE(ExternalArgumentsToXml) {
     // The first element is the name of the function called; the rest are its arguments.
-    return "<arguments>" + ElementsXml(vm, TVm::Arg(a, 0), 0, 1, false) + "</arguments>";
+    TXmlBudget budget;
+    return "<arguments>" + ElementsXml(vm, TVm::Arg(a, 0), 0, 1, false, budget) + "</arguments>";
 }
 NATIVE(ExternalEscapeXml) {
     if (a.empty()) return TValue::Null();

@@ -414,3 +414,16 @@ TEST(Avm1Builtins, NetworkConnectionsAreRefused) {
     RunPendingLoads(vm);
     EXPECT_EQ(host.Out, "true\n--\nconnected false\n");
 }
+
+TEST(Avm1Builtins, ExternalInterfaceXmlOfASelfReferencingArrayEnds) {
+    // a = []; a[0] = a; a[1] = a; x = ExternalInterface._toXML(a); trace(x.length > 0)
+    TActionWriter w;
+    w.Push({S("a"), 0.0}).Op(A::acInitArray).Op(A::acSetVariable);
+    for (const char* i : {"0", "1"}) w.Push(S("a")).Op(A::acGetVariable).Push({S(i), S("a")}).Op(A::acGetVariable).Op(A::acSetMember);
+    w.Push({S("x"), S("a")}).Op(A::acGetVariable).Push(1.0).Push(S("flash.external.ExternalInterface")).Op(A::acGetVariable);
+    w.Push(S("_toXML")).Op(A::acCallMethod).Op(A::acSetVariable);
+    w.Push(S("x")).Op(A::acGetVariable).Push(S("length")).Op(A::acGetMember).Push(0.0).Op(A::acGreater).Op(A::acTrace);
+    // Without a bound on the values written, this doubles at each of 64 levels and the script
+    // is stopped by the time limit before trace runs.
+    EXPECT_EQ(RunScript(w, 8), "true\n");
+}
