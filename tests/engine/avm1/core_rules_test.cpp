@@ -193,12 +193,26 @@ TEST(Avm1CoreRules, LookupOrderAndLimits) {
         body.Trace("in").Push({0.0, S("f")}).Op(A::acCallFunction).Op(A::acPop);
         recursion.DefineFunction("f", {}, body).Push({0.0, S("f")}).Op(A::acCallFunction).Op(A::acPop).Trace("not reached");
     }
+    // o.addProperty("prop", get, set) where the setter stores "f" and the getter reads o.prop:
+    // both nest to the limit; the outer assignment is what the innermost getter finds.
+    TActionWriter virtualNesting;
+    {
+        TActionWriter setter, getter;
+        Get(setter, "o").Push({S("prop"), S("f")}).Op(A::acSetMember);
+        Get(getter, "o").Push(S("prop")).Op(A::acGetMember).Op(A::acReturn);
+        virtualNesting.Push({S("o"), 0.0}).Op(A::acInitObject).Op(A::acSetVariable);
+        virtualNesting.DefineFunction("", {}, setter).DefineFunction("", {}, getter).Push({S("prop"), 3.0});
+        Get(virtualNesting, "o").Push(S("addProperty")).Op(A::acCallMethod).Op(A::acPop);
+        Get(virtualNesting, "o").Push({S("prop"), S("b")}).Op(A::acSetMember);
+        Get(virtualNesting, "o").Push(S("prop")).Op(A::acGetMember).Op(A::acTrace);
+    }
     struct {
         const char* Name;
         TActionWriter Code;
         int MaxDepth;
         const char* Expected;
     } cases[] = {
+        {"getter past the nesting limit", std::move(virtualNesting), 256, "b\n"},
         {"for-in order", std::move(enumerate), 256, "d\na\nb\ne\nc\n"},
         {"init object count past the stack", std::move(badCount), 256, "undefined\nkept\n"},
         {"looping prototype chain", std::move(loop), 256, ""},
