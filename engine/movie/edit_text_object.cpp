@@ -173,6 +173,13 @@ void TEditTextObject::HandleKey(uint32_t keyCode, uint32_t charCode, bool shift,
     else if ((FModel->Scroll() != oldScroll || FModel->HScroll() != oldH) && FOnScroller) FOnScroller();
 }
 
+bool TEditTextObject::EditCommand(std::string_view command) {
+    uint32_t key = command == "Copy" ? 'C' : command == "Cut" ? 'X' : command == "Paste" ? 'V' : command == "SelectAll" ? 'A' : 0;
+    if (!key) return false;
+    HandleKey(key, 0, false, true);
+    return true;
+}
+
 void TEditTextObject::PointerDown(TPoint stage, bool shift) {
     if (FModel->Selectable()) SetFocused(true); // a field that cannot be selected takes no focus from the mouse
     FModel->MouseDown(ToLocal(stage), shift);

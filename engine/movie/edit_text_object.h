@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "engine/movie/character.h"
@@ -99,6 +100,9 @@ public:
 
     // A key pressed while the field has focus (Flash key and character codes).
     void HandleKey(uint32_t keyCode, uint32_t charCode, bool shift, bool control);
+    // An editing command of the desktop's (its menu or shortcut) for the focused field: "Copy",
+    // "Cut", "Paste" or "SelectAll", through the field's clipboard. False for other names.
+    bool EditCommand(std::string_view command);
     // The stage's focus and keys.
     void KeyInput(bool down, uint32_t keyCode, uint32_t charCode) override;
     void FocusChanged(bool focused) override;

@@ -412,7 +412,8 @@ bool TEditTextModel::KeyDown(uint32_t key, bool shift, bool control, TClipboard*
         case 'X':
             if (FSelectable && !FPassword && clipboard && SelectionEnd() > SelectionBegin())
                 clipboard->SetText(Utf32ToUtf8(FText.Text().substr(SelectionBegin(), SelectionEnd() - SelectionBegin())));
-            if (key == 'X' && FEditable && SelectionEnd() > SelectionBegin()) {
+            // A password field neither gives its text away nor loses it to a cut.
+            if (key == 'X' && FEditable && !FPassword && SelectionEnd() > SelectionBegin()) {
                 FText.Replace(SelectionBegin(), SelectionEnd(), U"", FText.DefaultFormat());
                 FCaret = FAnchor = SelectionBegin();
                 Invalidate();
@@ -421,7 +422,8 @@ bool TEditTextModel::KeyDown(uint32_t key, bool shift, bool control, TClipboard*
             }
             return false;
         case 'V': {
-            if (!FEditable || !clipboard) return false;
+            // Pasting an empty clipboard leaves the selection alone.
+            if (!FEditable || !clipboard || clipboard->Text().empty()) return false;
             std::u32string t = Filtered(Utf8ToUtf32(clipboard->Text()));
             size_t b = SelectionBegin(), e = SelectionEnd();
             if (t.empty() && b == e) return false;
