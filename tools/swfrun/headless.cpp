@@ -11,6 +11,7 @@ THeadlessPlayer::THeadlessPlayer(int playerVersion) {
     player::TPlayerServices services;
     services.Images = &FDecoder;
     services.Fonts = &FFonts;
+    services.Clipboard = &FClipboard;
     services.Trace = &FTrace;
     services.FsCommands = &FFs;
     services.PlayerVersion = playerVersion;

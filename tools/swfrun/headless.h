@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/player/player.h"
+#include "engine/text/clipboard.h"
 #include "platform/gui/qpainter_backend.h"
 #include "platform/gui/qt_device_fonts.h"
 #include "platform/gui/qt_image_decoder.h"
@@ -53,6 +54,7 @@ public:
 private:
     platform::TQtImageDecoder FDecoder;
     platform::TQtDeviceFonts FFonts;
+    text::TMemoryClipboard FClipboard; // the desktop clipboard a case's input sets and reads
     platform::TQPainterBackend FBackend;
     TCollectingTrace FTrace;
     TRecordingFsCommands FFs;
