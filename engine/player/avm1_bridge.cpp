@@ -773,7 +773,9 @@ void TAvm1Bridge::GetUrl(const std::string& url, const std::string& target) {
         ReportOnce("avm1:geturl:" + url.substr(0, 64), "getURL refused (only http, https and mailto open): " + url.substr(0, 200));
         return;
     }
-    if (FServices.Urls) FServices.Urls->OpenUrl(url, target);
+    // "blank" in any case, with or without its underscore, is the new window "_blank".
+    std::string window = Lower(target) == "blank" || Lower(target) == "_blank" ? std::string("_blank") : target;
+    if (FServices.Urls) FServices.Urls->OpenUrl(url, window);
 }
 
 void TAvm1Bridge::FsCommand(const std::string& command, const std::string& args) {

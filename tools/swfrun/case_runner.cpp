@@ -117,6 +117,7 @@ public:
 
         THeadlessPlayer headless(version);
         UseCaseFonts(FDir, root, headless.Fonts());
+        headless.Urls().Logging = root.BoolAt("log_fetch").value_or(false);
         player::TPlayer& p = headless.Player();
         auto loaded = p.LoadFile(FDir + "/test.swf");
         if (!loaded) return Fail("cannot load test.swf: " + loaded.Error().Message);

@@ -7,6 +7,13 @@ void TRecordingFsCommands::FsCommand(const std::string& command, const std::stri
     else if (command == "captureImage") Captures.push_back(args);
 }
 
+void TLoggingUrls::OpenUrl(const std::string& url, const std::string& window) {
+    if (!Logging) return;
+    FTrace.Lines.push_back("Navigator::navigate_to_url:");
+    FTrace.Lines.push_back("  URL: " + url);
+    FTrace.Lines.push_back("  Target: " + window);
+}
+
 THeadlessPlayer::THeadlessPlayer(int playerVersion) {
     player::TPlayerServices services;
     services.Images = &FDecoder;
@@ -14,6 +21,7 @@ THeadlessPlayer::THeadlessPlayer(int playerVersion) {
     services.Clipboard = &FClipboard;
     services.Trace = &FTrace;
     services.FsCommands = &FFs;
+    services.Urls = &FUrls;
     services.PlayerVersion = playerVersion;
     FPlayer = std::make_unique<player::TPlayer>(std::move(services));
 }

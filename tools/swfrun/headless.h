@@ -22,6 +22,18 @@ public:
     std::vector<std::string> Lines;
 };
 
+// The addresses a movie asks to open are not opened; with logging on (a case's log_fetch) each
+// is written to the trace as the recording harness wrote it.
+class TLoggingUrls final : public player::TUrlOpener {
+public:
+    explicit TLoggingUrls(TCollectingTrace& trace) : FTrace(trace) {}
+    void OpenUrl(const std::string& url, const std::string& window) override;
+    bool Logging = false;
+
+private:
+    TCollectingTrace& FTrace;
+};
+
 class TRecordingFsCommands final : public player::TFsCommandSink {
 public:
     void FsCommand(const std::string& command, const std::string& args) override;
@@ -47,6 +59,7 @@ public:
     player::TPlayer& Player() { return *FPlayer; }
     TCollectingTrace& Trace() { return FTrace; }
     TRecordingFsCommands& FsCommands() { return FFs; }
+    TLoggingUrls& Urls() { return FUrls; }
     platform::TQtDeviceFonts& Fonts() { return FFonts; }
     // The stage drawn at `width` x `height` (ShowAll), as a straight-alpha RGBA image.
     QImage Snapshot(int width, int height, bool antialias);
@@ -58,6 +71,7 @@ private:
     platform::TQPainterBackend FBackend;
     TCollectingTrace FTrace;
     TRecordingFsCommands FFs;
+    TLoggingUrls FUrls{FTrace};
     std::unique_ptr<player::TPlayer> FPlayer;
 };
 
