@@ -55,10 +55,18 @@ sw::TSwfWriter Movie(const std::vector<sw::TActionWriter>& frames) {
     return w;
 }
 
-std::string RunMovie(const TFolder& folder, sw::TSwfWriter main, int frames) {
+// Records what the player asks to open.
+class TOpened : public player::TUrlOpener {
+public:
+    void OpenUrl(const std::string& url, const std::string& window) override { Lines += url + " in " + window + "\n"; }
+    std::string Lines;
+};
+
+std::string RunMovie(const TFolder& folder, sw::TSwfWriter main, int frames, TOpened* opened = nullptr) {
     TTraceLines trace;
     player::TPlayerServices services;
     services.Trace = &trace;
+    services.Urls = opened;
     services.MakeScriptHost = player::Avm1ScriptHostFactory();
     player::TPlayer p(services);
     EXPECT_TRUE(main.WriteFile(folder.Lesson("main.swf")));
@@ -215,4 +223,20 @@ TEST(Levels, ARemovedClipWithAnUnloadHandlerStaysUntilTheHandlerHasRun) {
     f2.Stop();
     EXPECT_EQ(RunMovie(folder, Movie({f1, f2}), 2),
               "after remove _level0.mc\nby name _level0.mc\nunload _level0.mc\nundefined\n");
+}
+
+TEST(Levels, GetUrlOpensOnlyWebAddressesAndNamesTheBlankWindowOneWay) {
+    TFolder folder("get-url");
+    sw::TActionWriter f1;
+    f1.GetUrl("https://example.com/a", "BLANK");
+    f1.GetUrl("http://example.com/b", "_Blank");
+    f1.GetUrl("mailto:someone@example.com", "myWindow");
+    f1.GetUrl("javascript:alert(1)", "_self");
+    f1.GetUrl("file:///etc/passwd", "_blank");
+    f1.GetUrl("../../etc/passwd", "_blank");
+    f1.Stop();
+    TOpened opened;
+    RunMovie(folder, Movie({f1}), 1, &opened);
+    EXPECT_EQ(opened.Lines, "https://example.com/a in _blank\nhttp://example.com/b in _blank\n"
+                            "mailto:someone@example.com in myWindow\n");
 }
