@@ -36,7 +36,7 @@ TProperty* TObject::FindOwn(std::string_view name, bool evenHidden) {
     }
     if (it == FIndex.end()) return nullptr;
     TProperty* p = &FProps[it->second];
-    if (!evenHidden && p->Flags >= 0x80 && HiddenForVersion(p->Flags, FVm.Version())) return nullptr;
+    if (!evenHidden && p->Flags >= 0x80 && HiddenForVersion(p->Flags, FVm.RunVersion())) return nullptr;
     return p;
 }
 
@@ -96,7 +96,7 @@ std::vector<std::string> TObject::OwnNames(bool includeHidden) const {
     std::vector<std::string> out;
     for (size_t i = FProps.size(); i-- > 0;)
         if (!FDead[i] && (includeHidden || !(FProps[i].Flags & pfDontEnum)) &&
-            !HiddenForVersion(FProps[i].Flags, FVm.Version()))
+            !HiddenForVersion(FProps[i].Flags, FVm.RunVersion()))
             out.push_back(FProps[i].Name);
     return out;
 }
