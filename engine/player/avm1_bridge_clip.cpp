@@ -53,6 +53,8 @@ bool TClipAdapter::IsMovieClip() const {
 
 int TClipAdapter::SwfVersion() const {
     auto* o = Get();
+    // A clip showing a loaded image holds no movie: Flash Player answers -1.
+    if (movie::TMovieClip* c = o ? o->AsMovieClip() : nullptr; c && c->HoldsLoadedImage()) return -1;
     return o ? o->OwnerMovie().Version() : FBridge.Stage().Movie().Version();
 }
 
@@ -148,11 +150,11 @@ TValue TClipAdapter::GetProperty(avm1::TClipProperty p) {
     case avm1::cpAlpha: return o->ColorTransform().AMult * 100;
     case avm1::cpVisible: return o->Visible();
     case avm1::cpWidth: {
-        TBounds b = o->BoundsInParent();
+        TBounds b = o->BoundsUnder(o->Matrix());
         return b.Valid() ? (b.XMax - b.XMin) / kTwips : 0.0;
     }
     case avm1::cpHeight: {
-        TBounds b = o->BoundsInParent();
+        TBounds b = o->BoundsUnder(o->Matrix());
         return b.Valid() ? (b.YMax - b.YMin) / kTwips : 0.0;
     }
     case avm1::cpName: return o->Name();
