@@ -2,8 +2,10 @@
 // translucent colour loses what Flash loses), bounded in size like Flash Player, and the pixel
 // operations scripts use: get and set, fills, copies, channel work, colour transforms, tests.
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <numeric>
 
 #include "engine/avm1/builtins.h"
 
@@ -587,6 +589,52 @@ NATIVE(BmdLoadBitmap) {
     BitmapOf(o)->Px = std::move(argb);
     return o;
 }
+// pixelDissolve(source, sourceRect, destPoint, randomSeed, numPixels, fillColor): the area the
+// rectangle and the point give, cut to both bitmaps, is walked in a fixed scattered order that
+// visits each of its pixels once per cycle. A call writes the pixel at the seed's place and
+// numPixels more, and returns the place it ended at: the next call's seed. Pixels take the
+// source's colour, or the fill colour when the source is this bitmap.
+NATIVE(BmdPixelDissolve) {
+    TBitmap* d = Live(self);
+    TBitmap* s = BitmapOf(TVm::Arg(a, 0));
+    if (!d || !s || s->Disposed) return -1.0;
+    if (!IsRect(vm, TVm::Arg(a, 1))) return -4.0;
+    TObject* pt = TVm::Arg(a, 2).Object();
+    TArea r = AreaOf(vm, TVm::Arg(a, 1).Object());
+    int px = pt ? Int(vm, vm.GetMember(pt, "x")) : 0, py = pt ? Int(vm, vm.GetMember(pt, "y")) : 0;
+    int32_t seed = a.size() > 3 ? ToInt32(vm.ToNumber(a[3])) : 0;
+    int64_t count = a.size() > 4 ? Int(vm, a[4]) : 0;
+    uint32_t fill = a.size() > 5 ? ToUint32(vm.ToNumber(a[5])) : 0;
+    if (r.W <= 0 || r.H <= 0) return 0.0;
+    // The source columns and rows whose pixels land inside both bitmaps.
+    int64_t x0 = std::max<int64_t>({r.X, 0, int64_t(r.X) - px}), y0 = std::max<int64_t>({r.Y, 0, int64_t(r.Y) - py});
+    int64_t x1 = std::min<int64_t>({int64_t(r.X) + r.W, s->W, int64_t(r.X) + d->W - px});
+    int64_t y1 = std::min<int64_t>({int64_t(r.Y) + r.H, s->H, int64_t(r.Y) + d->H - py});
+    if (x1 <= x0 || y1 <= y0) return 0.0;
+    int64_t w = x1 - x0, total = w * (y1 - y0);
+    // A stride near the golden section that shares no factor with the area's size.
+    int64_t stride = std::max<int64_t>(1, int64_t(double(total) * 0.6180339887));
+    while (std::gcd(stride, total) != 1) ++stride;
+    int64_t at = ((int64_t(seed) % total) + total) % total;
+    count = std::clamp<int64_t>(count, 0, total);
+    std::vector<uint32_t> from = s == d ? std::vector<uint32_t>() : s->Px;
+    uint32_t fillPixel = Premultiply(fill);
+    auto put = [&](int64_t index) {
+        int64_t sx = x0 + index % w, sy = y0 + index / w;
+        uint32_t v = s == d ? fillPixel : from[size_t(sy) * size_t(s->W) + size_t(sx)];
+        if (!s->Transparent && s != d) v |= 0xFF000000u;
+        uint32_t& t = d->At(int(sx - r.X + px), int(sy - r.Y + py));
+        // An opaque bitmap takes what is written over what it has.
+        t = d->Transparent ? v : Over(v, t) | 0xFF000000u;
+    };
+    put(at);
+    for (int64_t i = 0; i < count; ++i) {
+        at = (at + stride) % total;
+        put(at);
+    }
+    return double(at);
+}
+
 // Operations this player does not draw yet: on a disposed bitmap they answer -1 like the rest.
 NATIVE(BmdNoop) { return Live(self) ? TValue() : TValue(-1.0); }
 
@@ -685,7 +733,7 @@ void InstallBitmapData(TVm& vm) {
     vm.DefineNative(p, "generateFilterRect", BmdNoop);
     vm.DefineNative(p, "perlinNoise", BmdNoop);
     vm.DefineNative(p, "paletteMap", BmdNoop);
-    vm.DefineNative(p, "pixelDissolve", BmdNoop);
+    vm.DefineNative(p, "pixelDissolve", BmdPixelDissolve);
     vm.DefineNative(ctor, "loadBitmap", BmdLoadBitmap);
     if (vm.MovieClipProto) vm.DefineNative(vm.MovieClipProto, "attachBitmap", ClipAttachBitmap);
     ctor->SetOwn("RED_CHANNEL", 1.0);

@@ -146,3 +146,28 @@ TEST(Avm1BitmapData, ColourBoundsAndNoiseAsFlashPlayerGivesThem) {
     EXPECT_EQ(Traces(s), (std::vector<std::string>{"(x=0, y=0, w=0, h=0)", "(x=1, y=1, w=1, h=1)", "(x=0, y=0, w=0, h=0)",
                                                    "(x=0, y=0, w=3, h=3)", "-7303024", "-7303024", "14013909"}));
 }
+
+TEST(Avm1BitmapData, PixelDissolveVisitsEachPixelOfTheCutAreaOnce) {
+    // A bitmap dissolving into red: a call writes the seed's pixel and numPixels more and returns
+    // where it ended, the next call's seed. The area is cut to the bitmap: a rectangle reaching
+    // past a 4 x 4 bitmap has its 16 pixels, all red after five calls of 3.
+    const double red = -65536.0, white = 4294967295.0;
+    TScript s;
+    s.New("b", "display", "BitmapData", {4.0, 4.0, false, 0.0}).New("o", "geom", "Point", {0.0, 0.0});
+    s.New("r", "geom", "Rectangle", {0.0, 0.0, 8.0, 8.0});
+    s.W.Push("seed").Push(0.0).Op(A::acSetVariable);
+    for (int i = 0; i < 6; ++i) {
+        // seed = b.pixelDissolve(b, r, o, seed, 3, red)
+        s.W.Push("seed").Push(red).Push(3.0).Push("seed").Op(A::acGetVariable).Push("o").Op(A::acGetVariable);
+        s.W.Push("r").Op(A::acGetVariable).Push("b").Op(A::acGetVariable).Push(6.0).Push("b").Op(A::acGetVariable);
+        s.W.Push("pixelDissolve").Op(A::acCallMethod).Op(A::acSetVariable);
+        // threshold answers how many pixels are red (and leaves them so).
+        s.W.Push(false).Push(white).Push(red).Push(red).Push("==").Push("o").Op(A::acGetVariable);
+        s.W.Push("b").Op(A::acGetVariable).Push("rectangle").Op(A::acGetMember).Push("b").Op(A::acGetVariable);
+        s.W.Push(8.0).Push("b").Op(A::acGetVariable).Push("threshold").Op(A::acCallMethod).Op(A::acTrace);
+    }
+    // No rectangle: refused, naming the rectangle's place.
+    s.W.Push(TPushValue(sonavel::swfwriter::TPushNull{})).Push("b").Op(A::acGetVariable).Push(2.0);
+    s.W.Push("b").Op(A::acGetVariable).Push("pixelDissolve").Op(A::acCallMethod).Op(A::acTrace);
+    EXPECT_EQ(Traces(s), (std::vector<std::string>{"4", "7", "10", "13", "16", "16", "-4"}));
+}
