@@ -79,6 +79,7 @@ void TDisplayObject::RenderUnmasked(render::TRenderContext& ctx) {
     // draws nothing for the object.
     if ((FBlend == render::TBlendMode::bmAlpha || FBlend == render::TBlendMode::bmErase) && !InsideLayer(*this)) return;
     ctx.PushTransform(FMatrix, FColor);
+    if (FScrollRect) ctx.PushScrollRect(*FScrollRect);
     bool layer = (FBlend != render::TBlendMode::bmNormal) || !FFilters.empty() || FCacheAsBitmap ||
                  FOpaqueBackground.has_value();
     if (layer) {
@@ -94,12 +95,16 @@ void TDisplayObject::RenderUnmasked(render::TRenderContext& ctx) {
     } else {
         RenderSelf(ctx);
     }
+    if (FScrollRect) ctx.PopScrollRect();
     ctx.PopTransform();
 }
 
 void TDisplayObject::RenderAsMask(render::TRenderContext& ctx) {
     ctx.PushTransform(FMatrix, FColor);
+    // A mask takes a scroll rectangle's offset but not its clipping, as Flash Player draws it.
+    if (FScrollRect) ctx.PushTransform(TMatrix::Translate(-FScrollRect->XMin, -FScrollRect->YMin), {});
     RenderSelf(ctx);
+    if (FScrollRect) ctx.PopTransform();
     ctx.PopTransform();
 }
 

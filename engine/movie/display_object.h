@@ -86,6 +86,9 @@ public:
     void SetCacheAsBitmap(bool v) { FCacheAsBitmap = v; }
     const std::optional<TRgba>& OpaqueBackground() const { return FOpaqueBackground; }
     void SetOpaqueBackground(std::optional<TRgba> c) { FOpaqueBackground = c; }
+    // A scroll rectangle (local twips): only that part of the object shows, its corner at the origin.
+    const std::optional<TBounds>& ScrollRect() const { return FScrollRect; }
+    void SetScrollRect(std::optional<TBounds> r) { FScrollRect = r; }
     // A script has set this object's matrix or colour: the timeline stops animating it.
     bool TransformedByScript() const { return FTransformedByScript; }
     void SetTransformedByScript(bool v) { FTransformedByScript = v; }
@@ -184,6 +187,7 @@ private:
     bool FVisible = true;
     bool FCacheAsBitmap = false;
     std::optional<TRgba> FOpaqueBackground;
+    std::optional<TBounds> FScrollRect;
     bool FTransformedByScript = false;
     bool FPlacedByTimeline = false;
     bool FRemoved = false;

@@ -1,6 +1,7 @@
 // TClipAdapter for text fields: TextField's properties and methods over the field's model, and
 // TextFormat objects to and from the text engine's formats.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -228,6 +229,22 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
 bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     movie::TDisplayObject* o = Get();
     if (auto* clip = o ? o->AsMovieClip() : nullptr) {
+        if (name == "scrollRect") {
+            // Any object with x, y, width and height (a flash.geom.Rectangle); anything else clears it.
+            avm1::TVm& vm = FBridge.Vm();
+            avm1::TObject* r = v.Object();
+            if (!r) {
+                clip->SetScrollRect(std::nullopt);
+                return true;
+            }
+            auto member = [&](const char* n) {
+                double d = vm.ToNumber(vm.GetMember(r, n));
+                return std::isfinite(d) ? std::clamp(d, -1e6, 1e6) * 20 : 0.0;
+            };
+            double x = member("x"), y = member("y"), w = member("width"), h = member("height");
+            clip->SetScrollRect(TBounds{x, y, x + std::max(0.0, w), y + std::max(0.0, h)});
+            return true;
+        }
         if (name == "opaqueBackground") {
             // A colour fills the clip's bounds behind it; undefined or null takes it away.
             if (v.IsNullish()) {

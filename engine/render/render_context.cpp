@@ -196,6 +196,42 @@ void TRenderContext::PopMask() {
         --FSuppressed;
 }
 
+void TRenderContext::PushScrollRect(const TBounds& rect) {
+    // Within a mask's own drawing a scroll rectangle moves the content without clipping it, as
+    // Flash Player draws masks.
+    bool clips = !InMaskShape();
+    FScrollClips.push_back(clips);
+    if (!clips) {
+        PushTransform(TMatrix::Translate(-rect.XMin, -rect.YMin), TColorTransform{});
+        return;
+    }
+    PushMask();
+    // The clip covers whole device pixels: its corners are taken to the nearest pixel and back.
+    const TMatrix& m = Matrix();
+    TMatrix inverse = m.Inverted();
+    auto snapped = [&](double x, double y) {
+        TPoint d = m.Apply(TPoint{x, y});
+        return inverse.Apply(TPoint{std::round(std::clamp(d.X, -1e7, 1e7)), std::round(std::clamp(d.Y, -1e7, 1e7))});
+    };
+    double w = std::max(0.0, rect.XMax - rect.XMin), h = std::max(0.0, rect.YMax - rect.YMin);
+    TPath clip;
+    TPoint corners[4] = {snapped(0, 0), snapped(w, 0), snapped(w, h), snapped(0, h)};
+    clip.MoveTo(corners[0].X, corners[0].Y);
+    for (int i = 1; i < 4; ++i) clip.LineTo(corners[i].X, corners[i].Y);
+    clip.Close();
+    if (std::isfinite(m.Determinant()) && m.Determinant() != 0) FillPath(clip, {0, 0, 0, 255});
+    BeginMaskedContent();
+    PushTransform(TMatrix::Translate(-rect.XMin, -rect.YMin), TColorTransform{});
+}
+
+void TRenderContext::PopScrollRect() {
+    if (FScrollClips.empty()) return;
+    bool clips = FScrollClips.back();
+    FScrollClips.pop_back();
+    PopTransform();
+    if (clips) PopMask();
+}
+
 TDeviceRect TRenderContext::DeviceRect(const TBounds& local) const {
     TBounds b = Matrix().Apply(local);
     if (!b.Valid()) return {};

@@ -39,6 +39,13 @@ public:
                    int32_t deviceWidth, int32_t deviceHeight);
 
     TDrawBackend& Backend() { return FBackend; }
+    // Where bitmap fills are looked up from now on (a movie loaded into a clip brings its own
+    // library); returns the previous provider, to be put back afterwards.
+    const TBitmapProvider* SwapBitmaps(const TBitmapProvider* bitmaps) {
+        const TBitmapProvider* old = FBitmaps;
+        FBitmaps = bitmaps;
+        return old;
+    }
 
     // Concatenates a child's matrix and colour transform onto the current ones.
     void PushTransform(const TMatrix& matrix, const TColorTransform& colorTransform);
@@ -65,6 +72,11 @@ public:
     void PopMask();
     // Whether what is drawn now is a mask's own shape (between PushMask and BeginMaskedContent).
     bool DrawingMaskShape() const { return InMaskShape(); }
+
+    // Clips what follows to `rect` (current coordinates, twips) moved to the origin, and moves the
+    // content with it; PopScrollRect ends both.
+    void PushScrollRect(const TBounds& rect);
+    void PopScrollRect();
 
     void PushLayer(const TLayerParams& params);
     void PopLayer();
@@ -100,6 +112,7 @@ private:
     std::vector<TLayerState> FLayers;
     std::vector<bool> FMasks; // per open mask: whether the back end saw it
     std::vector<bool> FMaskShapes; // per open mask: still drawing the mask's own shape
+    std::vector<bool> FScrollClips; // per open scroll rectangle: whether it clips
     int FSuppressed = 0;      // > 0 inside a layer or mask wholly off the device
 };
 

@@ -339,6 +339,33 @@ TEST(QPainterRender, AliasedRoundJoinsFollowEightArcs) {
     ExpectColour(s.Pixel(71, 70), kBackground, 0, "beyond the round end");
 }
 
+// A scroll rectangle shows only its part of the content, moved to the origin; inside a mask's
+// own drawing it moves the mask without clipping it.
+TEST(QPainterRender, ScrollRectClipsAndMoves) {
+    TScene s;
+    TRenderContext& ctx = s.Begin();
+    ctx.PushScrollRect({200, 200, 600, 600}); // 10..30 px of the content at 0..20
+    ctx.DrawShape(SquareShape(0, 0, 40, Solid(255, 0, 0)));
+    ctx.PopScrollRect();
+    ctx.PushTransform(TMatrix::Translate(1000, 0), {}); // at 50 px: a mask scrolled by 10 px
+    ctx.PushMask();
+    ctx.PushScrollRect({200, 0, 400, 200});
+    ctx.DrawShape(SquareShape(10, 0, 30, Solid(0, 0, 0)));
+    ctx.PopScrollRect();
+    ctx.BeginMaskedContent();
+    ctx.DrawShape(SquareShape(0, 0, 45, Solid(0, 0, 255)));
+    ctx.PopMask();
+    ctx.PopTransform();
+    s.Backend.EndFrame();
+    ExpectColour(s.Pixel(5, 5), {255, 0, 0, 255}, 0, "inside the scroll rectangle");
+    ExpectColour(s.Pixel(25, 5), kBackground, 0, "clipped at its width");
+    ExpectColour(s.Pixel(5, 25), kBackground, 0, "clipped at its height");
+    const TRgba blue{0, 0, 255, 255};
+    ExpectColour(s.Pixel(52, 5), blue, 0, "the mask moved left by 10 px");
+    ExpectColour(s.Pixel(85, 5), kBackground, 0, "the mask moved left by 10 px");
+    ExpectColour(s.Pixel(70, 25), blue, 0, "the mask not clipped by its scroll rectangle");
+}
+
 // An opaque background fills from the pixel the bounds start in up to the pixel they end in.
 TEST(QPainterRender, OpaqueBackgroundFillsFromTheBoundsPixels) {
     TScene s;
