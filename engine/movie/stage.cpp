@@ -106,6 +106,7 @@ void TStage::Render(render::TDrawBackend& backend, int32_t width, int32_t height
         // The root's own matrix and colour are identity unless a script changed them.
         FRoot->Render(ctx);
         FLevels.Render(ctx);
+        DrawFocusHighlight(backend, StageToDevice(width, height, mode));
     }
     backend.EndFrame();
 }
@@ -146,6 +147,7 @@ void TStage::MouseMove(TPoint stage) {
     FMouse = stage;
     FMouseKnown = true;
     FKeysToFocus = false;
+    FHighlight = false;
     ++FPointerMoves;
     UpdateDrag();
     UpdateHover();

@@ -172,6 +172,10 @@ private:
     // Keys reach a focused button or clip (and Enter and Space click it) until the mouse moves.
     bool FKeysToFocus = false;
     bool FFocusRect = true;
+    // Tab framed the focused button or clip; the frame shows until the pointer moves or the focus
+    // moves otherwise.
+    bool FHighlight = false;
+    void DrawFocusHighlight(render::TDrawBackend& backend, const TMatrix& stageToDevice);
     std::array<bool, 256> FToggled{};
     std::array<bool, 8> FHeld{}; // mouse buttons by key code
 };

@@ -6,6 +6,7 @@
 #include "engine/movie/button_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
+#include "engine/render/draw_backend.h"
 
 namespace sonavel::movie {
 
@@ -75,6 +76,7 @@ void TStage::SetFocus(TDisplayObject* object) {
     rollOut(old.get());
     if (object && !object->Removed()) FFocus = object->shared_from_this();
     TDisplayObject* now = FFocus.lock().get();
+    FHighlight = false;
     rollOver(now);
     FKeysToFocus = now != nullptr;
     // Scripts hear of the move before the objects' own reactions queue anything.
@@ -144,6 +146,30 @@ void TStage::MoveFocusByTab(bool backwards) {
     if (it == stops.end()) i = backwards ? n - 1 : 0;
     else i = (size_t(it - stops.begin()) + (backwards ? n - 1 : 1)) % n;
     SetFocus(stops[i]);
+    TDisplayObject* now = Focus();
+    FHighlight = now && now->Kind() != TDisplayKind::dkEditText && FocusFramed(*now);
+}
+
+void TStage::DrawFocusHighlight(render::TDrawBackend& backend, const TMatrix& stageToDevice) {
+    auto focus = FFocus.lock();
+    if (!FHighlight || !focus || focus->Removed() || !ShownOnStage(*focus)) return;
+    TBounds b = (stageToDevice * focus->ConcatenatedMatrix()).Apply(focus->LocalBounds());
+    if (!b.Valid()) return;
+    // Flash Player's frame: three yellow pixels wide, just inside the object's bounds.
+    auto px = [](double v) { return int32_t(std::floor(std::clamp(v, -1e6, 1e6) + 0.5)); };
+    int32_t x0 = px(b.XMin), y0 = px(b.YMin), x1 = px(b.XMax), y1 = px(b.YMax);
+    int32_t w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
+    constexpr int32_t kWidth = 3;
+    const TRgba yellow{255, 255, 0, 255};
+    int32_t t = std::min(kWidth, h), s = std::min(kWidth, w);
+    backend.FillDeviceRect({x0, y0, w, t}, yellow);
+    if (h > t) backend.FillDeviceRect({x0, y1 - std::min(t, h - t), w, std::min(t, h - t)}, yellow);
+    int32_t innerTop = y0 + t, innerHeight = h - 2 * t;
+    if (innerHeight > 0) {
+        backend.FillDeviceRect({x0, innerTop, s, innerHeight}, yellow);
+        if (w > s) backend.FillDeviceRect({x1 - std::min(s, w - s), innerTop, std::min(s, w - s), innerHeight}, yellow);
+    }
 }
 
 bool TStage::FireKeyPress(uint8_t code, bool onlyAsk) {
