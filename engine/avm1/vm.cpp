@@ -113,6 +113,7 @@ void TVm::InstallBuiltins() {
     InstallMovieClip(*this);
     InstallInput(*this);
     InstallGeom(*this);
+    InstallTransform(*this);
     InstallText(*this);
     InstallXml(*this);
     InstallLoading(*this);

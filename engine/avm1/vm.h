@@ -258,6 +258,7 @@ void InstallGlobals(TVm& vm);
 void InstallMovieClip(TVm& vm);
 void InstallInput(TVm& vm);     // Key, Mouse, Stage, Selection
 void InstallGeom(TVm& vm);      // flash.geom, Color
+void InstallTransform(TVm& vm); // flash.geom.Transform, MovieClip.transform
 void InstallAsBroadcaster(TVm& vm);
 void InstallText(TVm& vm);      // TextField, TextFormat
 void InstallXml(TVm& vm);       // XML, XMLNode

@@ -391,6 +391,7 @@ void TMovieClip::ReplaceContent(std::shared_ptr<const TMovieDefinition> movie) {
     for (int32_t d : depths) RemoveChild(d);
     Stage().Sounds().ClipRemoved(*this);
     FDrawing.reset();
+    FHoldsLoadedImage = false;
     FTimeline = movie && movie->Root ? std::shared_ptr<const TTimeline>(movie->Root) : EmptyTimeline();
     if (FTimeline->Frames.empty()) FTimeline = EmptyTimeline();
     FLoadedMovie = std::move(movie);

@@ -51,6 +51,9 @@ public:
     // clip keeps its name, depth and transform. Null empties the clip (unloadMovie).
     void ReplaceContent(std::shared_ptr<const TMovieDefinition> movie);
     const TMovieDefinition* LoadedMovie() const override { return FLoadedMovie.get(); }
+    // The clip shows an image loaded into it (set after ReplaceContent, which clears it).
+    bool HoldsLoadedImage() const { return FHoldsLoadedImage; }
+    void SetHoldsLoadedImage(bool v) { FHoldsLoadedImage = v; }
     uint16_t CurrentFrame() const { return FCurrentFrame; }
     uint16_t TotalFrames() const { return FTimeline->FrameCount(); }
     uint16_t FramesLoaded() const { return TotalFrames(); }
@@ -125,6 +128,7 @@ private:
     bool FPlaying = true;
     bool FHandlesMouse = false;
     bool FLockRoot = false;
+    bool FHoldsLoadedImage = false;
     bool FInitialised = false;
     bool FDeferFirstFrame = false;
 };

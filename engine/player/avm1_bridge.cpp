@@ -942,6 +942,7 @@ void TAvm1Bridge::ApplyContentSwaps() {
         // unloadMovie: the clip stays, but its unload handlers run as if it had gone.
         if (!s.Movie && !s.Image) ObjectRemoved(*clip);
         clip->ReplaceContent(std::move(s.Movie));
+        clip->SetHoldsLoadedImage(s.Image != nullptr);
         if (s.Image) clip->AddChild(0, std::make_shared<movie::TScriptBitmapObject>(FStage, std::move(s.Image), false));
         // Its new first frame runs as a newborn clip's does.
         if (auto* a = static_cast<TClipAdapter*>(clip->ScriptObject())) {
