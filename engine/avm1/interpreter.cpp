@@ -510,7 +510,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             bool play = flags & 1;
             int32_t bias = (flags & 2) && payloadLen >= 3 ? int32_t(p[1] | p[2] << 8) : 0;
             TValue frame = Pop();
-            if (frame.IsObject() && !TVm::AsClip(frame)) frame = FVm.ToString(frame);
+            // Anything but a number names its frame by its string (a label "undefined" or
+            // "false" is reached that way).
+            if (!frame.IsNumber() && !TVm::AsClip(frame)) frame = FVm.ToString(frame);
             IClip* c = TVm::AsClip(f.Target);
             if (f.TargetInvalid) {
                 IClip* base = TVm::AsClip(f.BaseTarget);
@@ -529,7 +531,9 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
             if (which.IsString()) {
                 double n = StringToNumber(which.String(), v);
                 if (!std::isnan(n)) c->GotoFrame(ClampToInt32(n, -(1 << 30), 1 << 30) + bias, play);
-                else c->GotoLabel(which.String(), play);
+                else if (!bias) c->GotoLabel(which.String(), play);
+                // With a scene bias the label's frame is counted from the scene too.
+                else if (int32_t at = c->FrameOfLabel(which.String())) c->GotoFrame(at + bias, play);
             } else {
                 double n = FVm.ToNumber(which);
                 // Only whole numbers jump.
