@@ -465,6 +465,8 @@ TDrawing& TMovieClip::Drawing() {
 }
 
 void TMovieClip::RenderSelf(render::TRenderContext& ctx) {
+    // A movie loaded here fills with the bitmaps of its own library.
+    const render::TBitmapProvider* outer = FLoadedMovie ? ctx.SwapBitmaps(&FLoadedMovie->Library) : nullptr;
     if (FDrawing && !FDrawing->Empty()) ctx.DrawShape(FDrawing->Shape());
     std::vector<int32_t> masks; // clip depths of the open masks, innermost last
     for (const auto& [depth, child] : FChildren) {
@@ -487,6 +489,7 @@ void TMovieClip::RenderSelf(render::TRenderContext& ctx) {
         ctx.PopMask();
         masks.pop_back();
     }
+    if (FLoadedMovie) ctx.SwapBitmaps(outer);
 }
 
 TBounds TMovieClip::LocalBounds() const { return BoundsUnder(TMatrix{}); }
