@@ -10,9 +10,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/movie/movie_clip.h"
 #include "engine/player/avm1_bridge.h"
 #include "engine/player/player.h"
+#include "platform/gui/qpainter_backend.h"
 #include "tools/swfwriter/action_writer.h"
+#include "tools/swfwriter/shape_builder.h"
 #include "tools/swfwriter/swf_writer.h"
 #include "tools/swfwriter/tags.h"
 #include "tools/swfwriter/tags_media.h"
@@ -239,4 +242,50 @@ TEST(Levels, GetUrlOpensOnlyWebAddressesAndNamesTheBlankWindowOneWay) {
     RunMovie(folder, Movie({f1}), 1, &opened);
     EXPECT_EQ(opened.Lines, "https://example.com/a in _blank\nhttp://example.com/b in _blank\n"
                             "mailto:someone@example.com in myWindow\n");
+}
+
+namespace {
+// One frame: bitmap 1 (2 x 2 pixels of `rgb`) filling a 40 x 40 pixel square at the origin.
+sw::TSwfWriter BitmapSquareMovie(uint32_t rgb, const sw::TActionWriter* script = nullptr) {
+    sw::TSwfWriter w(8, 100, 100, 12);
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255});
+    w.Add(sw::DefineBitsLossless(1, 2, 2, rgba));
+    sw::TShapeBuilder square;
+    square.SetFill1(square.AddFill(sw::TFill::Bitmap(1, sw::TSwfMatrix::Scale(20 * 20, 20 * 20), true, false)));
+    square.Rectangle(0, 0, 800, 800);
+    w.Add(sw::DefineShape(2, square));
+    sw::TPlace place;
+    place.CharacterId = 2;
+    place.Depth = 1;
+    w.Add(sw::PlaceObject2(place));
+    if (script) w.Add(sw::DoAction(*script));
+    w.ShowFrame();
+    return w;
+}
+} // namespace
+
+TEST(Levels, ALoadedMovieFillsWithTheBitmapsOfItsOwnLibrary) {
+    TFolder folder("level-bitmaps");
+    // The child's bitmap 1 is red; the main movie's bitmap 1 is blue. The child goes to _level1,
+    // moved 50 pixels right so that both show.
+    ASSERT_TRUE(BitmapSquareMovie(0xff0000).WriteFile(folder.Lesson("child.swf")));
+    sw::TActionWriter load;
+    load.GetUrl("child.swf", "_level1");
+    load.Stop();
+    ASSERT_TRUE(BitmapSquareMovie(0x0000ff, &load).WriteFile(folder.Lesson("main.swf")));
+    player::TPlayerServices services;
+    services.MakeScriptHost = player::Avm1ScriptHostFactory();
+    player::TPlayer p(services);
+    ASSERT_TRUE(p.LoadFile(folder.Lesson("main.swf")).Ok());
+    for (int i = 0; i < 3; ++i) p.AdvanceFrame();
+    ASSERT_NE(p.Stage()->Levels().At(1), nullptr);
+    TMatrix m = p.Stage()->Levels().At(1)->Matrix();
+    m.Tx = 50 * 20;
+    p.Stage()->Levels().At(1)->SetMatrix(m);
+    platform::TQPainterBackend backend;
+    p.Render(backend, 100, 100);
+    QImage frame = backend.Frame().copy();
+    EXPECT_EQ(frame.pixel(10, 10) & 0xffffff, 0x0000ffu); // _level0's own square
+    EXPECT_EQ(frame.pixel(70, 10) & 0xffffff, 0xff0000u); // _level1's, with its own bitmap
 }
