@@ -12,6 +12,7 @@
 #include "engine/movie/stage.h"
 #include "engine/avm1/builtins.h"
 #include "engine/player/avm1_bridge.h"
+#include "engine/player/avm1_input.h"
 #include "engine/player/avm1_bridge_snapshot.h"
 #include "engine/text/style_sheet.h"
 
@@ -518,6 +519,7 @@ avm1::IClip* TAvm1Bridge::Focus() {
 
 void TAvm1Bridge::SetFocus(avm1::IClip* clip) {
     movie::TDisplayObject* o = clip ? static_cast<TClipAdapter*>(clip)->Get() : nullptr;
+    if (!ScriptMayFocus(*this, o)) return; // avm1_input.cpp
     if (auto* f = Field(o)) {
         // Focusing the field that has the focus selects all its text again.
         bool already = f->Focused();

@@ -126,6 +126,10 @@ void SetFocusRectFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, 
                  avm1::pfDontEnum);
 }
 
+bool ScriptMayFocus(TAvm1Bridge& bridge, movie::TDisplayObject* object) {
+    return !object || object->Kind() == movie::TDisplayKind::dkEditText || bridge.Vm().Version() >= 7;
+}
+
 void StartDragFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, bool lockCenter,
                          const avm1::TClipBounds* constraint) {
     if (!constraint) {

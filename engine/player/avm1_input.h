@@ -26,6 +26,9 @@ void NoteButtonClipActions(movie::TDisplayObject& object, const std::vector<swf:
 avm1::TValue FocusRectProperty(TAvm1Bridge& bridge, movie::TDisplayObject& object);
 void SetFocusRectFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, const avm1::TValue& value);
 
+// Selection.setFocus: before SWF 7 only text fields take the focus from a script.
+bool ScriptMayFocus(TAvm1Bridge& bridge, movie::TDisplayObject* object);
+
 // startDrag on `object`: the constraint (pixels in the parent's space) as script gave it.
 void StartDragFromScript(TAvm1Bridge& bridge, movie::TDisplayObject& object, bool lockCenter,
                          const avm1::TClipBounds* constraint);
