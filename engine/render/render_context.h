@@ -46,13 +46,6 @@ public:
         FBitmaps = bitmaps;
         return old;
     }
-    // Where bitmap fills are looked up from now on (a movie loaded into a clip brings its own
-    // library); returns the previous provider, to be put back afterwards.
-    const TBitmapProvider* SwapBitmaps(const TBitmapProvider* bitmaps) {
-        const TBitmapProvider* old = FBitmaps;
-        FBitmaps = bitmaps;
-        return old;
-    }
 
     // Concatenates a child's matrix and colour transform onto the current ones.
     void PushTransform(const TMatrix& matrix, const TColorTransform& colorTransform);
