@@ -51,7 +51,7 @@ TPath FlattenCurves(const TPath& path, const TMatrix& toDevice) {
     return out;
 }
 
-std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& m) {
+std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& m, bool twipChords) {
     std::vector<TPolygon> out;
     TPolygon current;
     auto flush = [&] {
@@ -77,7 +77,10 @@ std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& m) {
             int n = CurveSegments(s, c, e);
             // Flash places the points between a curve's chords on whole twips of the device
             // (halves rounded up), which decides pixels whose centres lie a hair from a chord.
-            auto twips = [](double v) { return std::floor(v * kTwipsPerDevicePixel + 0.5) / kTwipsPerDevicePixel; };
+            // A mask's curves keep their chord points as computed.
+            auto twips = [twipChords](double v) {
+                return twipChords ? std::floor(v * kTwipsPerDevicePixel + 0.5) / kTwipsPerDevicePixel : v;
+            };
             for (int i = 1; i < n; ++i) {
                 double t = double(i) / n, u = 1 - t;
                 current.push_back({twips(u * u * s.X + 2 * u * t * c.X + t * t * e.X),

@@ -27,8 +27,9 @@ int CurveSegments(TPoint start, TPoint control, TPoint end);
 // the result stays in the path's own coordinates.
 TPath FlattenCurves(const TPath& path, const TMatrix& toDevice);
 
-// Flattens `path` mapped by `toDevice` into closed polygons (curves to within 1/20 pixel).
-std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& toDevice);
+// Flattens `path` mapped by `toDevice` into closed polygons (curves to within 1/20 pixel). The
+// points between a curve's chords sit on whole device twips unless `twipChords` is false (masks).
+std::vector<TPolygon> FlattenPath(const TPath& path, const TMatrix& toDevice, bool twipChords = true);
 
 // The spans of pixels inside `polygons` within a width x height device, rows ascending.
 std::vector<TSpan> RasterizeAliased(const std::vector<TPolygon>& polygons, bool evenOdd, int32_t width,

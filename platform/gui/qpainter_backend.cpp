@@ -513,7 +513,8 @@ void TQPainterBackend::FillPath(const render::TPath& path, const TMatrix& toDevi
         const TSurface& s = Top();
         TMatrix local = TMatrix::Translate(-s.Rect.X, -s.Rect.Y) * toDevice;
         std::vector<render::TSpan> spans =
-            render::RasterizeAliased(render::FlattenPath(path, local), path.EvenOdd, s.Image.width(), s.Image.height());
+            render::RasterizeAliased(render::FlattenPath(path, local, s.Kind != TSurfaceKind::skMask), path.EvenOdd,
+                                     s.Image.width(), s.Image.height());
         FillSpans(spans, paint, ToQ(local));
         return;
     }

@@ -59,6 +59,11 @@ TEST(Scanline, FillRulesCurvesAndIntersection) {
     EXPECT_DOUBLE_EQ(chords[0][1].X, 0.5);
     EXPECT_DOUBLE_EQ(chords[0][1].Y, 0.3);
     EXPECT_DOUBLE_EQ(chords[0][2].X, 1);
+    // A mask's chord points stay where the curve puts them.
+    std::vector<TPolygon> maskChords = FlattenPath(bend, TMatrix::Scale(0.05, 0.05), false);
+    ASSERT_EQ(maskChords.size(), 1u);
+    ASSERT_EQ(maskChords[0].size(), 3u);
+    EXPECT_DOUBLE_EQ(maskChords[0][1].Y, 0.275);
 
     std::vector<TSpan> a = {{0, 0, 5}, {1, 2, 8}, {3, 0, 9}}, b = {{0, 3, 9}, {1, 0, 3}, {1, 5, 6}, {2, 0, 9}};
     EXPECT_EQ(IntersectSpans(a, b), (std::vector<TSpan>{{0, 3, 5}, {1, 2, 3}, {1, 5, 6}}));
