@@ -181,14 +181,15 @@ private:
         if (c == '{') {
             ++FPos;
             v.Kind = TTomlValue::tkTable;
+            // Cases write inline tables over several lines too.
             for (;;) {
-                SkipInline();
+                SkipSpaceAndComments(true);
                 if (Peek() == '}') {
                     ++FPos;
                     return true;
                 }
                 if (!ParseKeyValue(v, error)) return false;
-                SkipInline();
+                SkipSpaceAndComments(true);
                 if (Peek() == ',') ++FPos;
                 else if (Peek() != '}') return Fail(error, "expected ',' or '}'");
             }
