@@ -4,7 +4,9 @@
 
 #include "engine/avm1/builtins_filters.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 
 namespace sonavel::avm1 {
@@ -388,9 +390,12 @@ TFilterKind KindOf(swf::TFilterId id) {
     case swf::TFilterId::fiConvolution: return fkConvolution;
     case swf::TFilterId::fiColorMatrix: return fkColorMatrix;
     case swf::TFilterId::fiGradientBevel: return fkGradientBevel;
+    case swf::TFilterId::fiDisplacementMap: return fkDisplacementMap;
     }
     return fkBlur;
 }
+
+const char* const kModes[4] = {"wrap", "clamp", "ignore", "color"};
 
 uint32_t RgbOf(const TRgba& c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; }
 TRgba RgbaOf(uint32_t rgb, uint8_t a) { return TRgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), a}; }
@@ -444,6 +449,12 @@ TObject* FilterToObject(TVm& vm, const swf::TFilterData& d) {
         f->Color = RgbOf(d.DefaultColor), f->Alpha = d.DefaultColor.A;
     }
     if (f->Kind == fkColorMatrix) f->Matrix.assign(d.ColorMatrix.begin(), d.ColorMatrix.end());
+    if (f->Kind == fkDisplacementMap) {
+        f->MapX = d.MapX, f->MapY = d.MapY;
+        f->ComponentX = int(d.ComponentX), f->ComponentY = int(d.ComponentY);
+        f->ScaleX = d.ScaleX, f->ScaleY = d.ScaleY;
+        f->Mode = kModes[std::min<size_t>(d.DisplacementMode, 3)];
+    }
     return NewFilterObject(vm, std::move(f));
 }
 
@@ -460,7 +471,17 @@ bool ObjectToFilter(TObject* o, swf::TFilterData& d) {
     case fkConvolution: d.Id = swf::TFilterId::fiConvolution; break;
     case fkColorMatrix: d.Id = swf::TFilterId::fiColorMatrix; break;
     case fkGradientBevel: d.Id = swf::TFilterId::fiGradientBevel; break;
-    default: return false; // displacement maps are not drawn
+    case fkDisplacementMap: {
+        // Kept for script to read back, not drawn (and its map bitmap is not kept).
+        d.Id = swf::TFilterId::fiDisplacementMap;
+        d.Color = RgbaOf(f->Color, f->Alpha);
+        d.MapX = f->MapX, d.MapY = f->MapY;
+        d.ComponentX = uint32_t(f->ComponentX), d.ComponentY = uint32_t(f->ComponentY);
+        d.ScaleX = f->ScaleX, d.ScaleY = f->ScaleY;
+        d.DisplacementMode = uint8_t(std::find(std::begin(kModes), std::end(kModes), f->Mode) - std::begin(kModes));
+        return true;
+    }
+    default: return false;
     }
     d.BlurX = f->BlurX, d.BlurY = f->BlurY, d.Distance = f->Distance, d.Strength = f->Strength;
     d.Angle = f->Angle * kPi / 180;

@@ -33,7 +33,8 @@ render::TFilter ToRenderFilter(const swf::TFilterData& f) {
 std::vector<render::TFilter> ToRenderFilters(const std::vector<swf::TFilterData>& filters) {
     std::vector<render::TFilter> out;
     out.reserve(filters.size());
-    for (const auto& f : filters) out.push_back(ToRenderFilter(f));
+    for (const auto& f : filters)
+        if (f.Id != swf::TFilterId::fiDisplacementMap) out.push_back(ToRenderFilter(f)); // not drawn
     return out;
 }
 

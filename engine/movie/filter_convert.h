@@ -9,6 +9,7 @@
 namespace sonavel::movie {
 
 render::TFilter ToRenderFilter(const swf::TFilterData& f);
+// Filters the renderer does not draw (displacement maps) are left out.
 std::vector<render::TFilter> ToRenderFilters(const std::vector<swf::TFilterData>& filters);
 
 } // namespace sonavel::movie

@@ -122,6 +122,9 @@ private:
     // Scale and rotation as last set by script, so that they survive a zero scale.
     double FXScale = 100, FYScale = 100, FRotation = 0;
     bool FCachedTransform = false;
+    // MovieClip.filters as script last set them, with those the display does not draw
+    // (avm1_bridge_filters.cpp).
+    std::vector<swf::TFilterData> FScriptFilters;
 };
 
 class TAvm1Bridge final : public movie::TScriptHost, public avm1::IHost {

@@ -37,17 +37,34 @@ swf::TFilterData FromRenderFilter(const render::TFilter& r) {
     return f;
 }
 
+bool SameDrawn(const swf::TFilterData& a, const swf::TFilterData& b) {
+    return a.Id == b.Id && a.BlurX == b.BlurX && a.BlurY == b.BlurY && a.Passes == b.Passes &&
+           a.Distance == b.Distance && a.Angle == b.Angle && a.Strength == b.Strength &&
+           a.Color.R == b.Color.R && a.Color.G == b.Color.G && a.Color.B == b.Color.B && a.Color.A == b.Color.A;
+}
+
 } // namespace
 
+// What script set comes back whole (with the filters not drawn) while the display still has
+// what it drew of it; once the timeline has changed the filters, the display's own.
 std::vector<swf::TFilterData> TClipAdapter::Filters() {
     std::vector<swf::TFilterData> out;
-    if (movie::TDisplayObject* o = Get())
-        for (const auto& f : o->Filters()) out.push_back(FromRenderFilter(f));
-    return out;
+    movie::TDisplayObject* o = Get();
+    if (!o) return out;
+    for (const auto& f : o->Filters()) out.push_back(FromRenderFilter(f));
+    std::vector<const swf::TFilterData*> drawn;
+    for (const auto& f : FScriptFilters)
+        if (f.Id != swf::TFilterId::fiDisplacementMap) drawn.push_back(&f);
+    bool same = drawn.size() == out.size() && drawn.size() < FScriptFilters.size();
+    for (size_t i = 0; same && i < out.size(); ++i) same = SameDrawn(*drawn[i], out[i]);
+    return same ? FScriptFilters : out;
 }
 
 void TClipAdapter::SetFilters(const std::vector<swf::TFilterData>& filters) {
-    if (movie::TDisplayObject* o = Get()) o->SetFilters(movie::ToRenderFilters(filters));
+    movie::TDisplayObject* o = Get();
+    if (!o) return;
+    o->SetFilters(movie::ToRenderFilters(filters));
+    FScriptFilters = filters;
 }
 
 } // namespace sonavel::player

@@ -86,6 +86,7 @@ std::vector<TFilterData> ReadFilterList(TBitReader& r) {
         case TFilterId::fiColorMatrix:
             for (auto& v : f.ColorMatrix) v = r.Float32();
             break;
+        case TFilterId::fiDisplacementMap: break; // not a file's
         }
         if (r.Failed()) break;
         filters.push_back(std::move(f));

@@ -21,6 +21,8 @@ enum class TFilterId : uint8_t {
     fiConvolution = 5,
     fiColorMatrix = 6,
     fiGradientBevel = 7,
+    // Made by script only (flash.filters.DisplacementMapFilter): never in a file, not drawn.
+    fiDisplacementMap = 100,
 };
 
 struct TFilterData {
@@ -39,6 +41,12 @@ struct TFilterData {
     bool Clamp = true, PreserveAlpha = false;
     TRgba DefaultColor{0, 0, 0, 0};
     std::array<float, 20> ColorMatrix{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    // displacement map: where the map starts, the channel for each axis, the scales, the edge
+    // mode (0 wrap, 1 clamp, 2 ignore, 3 color) and Color for the edge
+    int32_t MapX = 0, MapY = 0;
+    uint32_t ComponentX = 0, ComponentY = 0;
+    double ScaleX = 0, ScaleY = 0;
+    uint8_t DisplacementMode = 0;
 };
 
 // Reads a FILTERLIST (count byte first). An unknown filter id ends the list: its size is unknown.

@@ -1,6 +1,6 @@
-// Sound and Color in the real player: library sounds attached by export name, volumes and channel
+// Sound, Color and filters in the real player: library sounds attached by export name, volumes and channel
 // mixes shared by every Sound object of a clip, targets given as paths found again at each call,
-// and a clip's colour transform as Color reads and writes it.
+// a clip's colour transform as Color reads and writes it, and its filters as scripts set them.
 
 #include <gtest/gtest.h>
 
@@ -163,12 +163,35 @@ TEST(SoundScripts, LoadSoundReadsMp3FilesOfTheLessonFolderOnly) {
     }
     auto lines = Play(s, 3);
     ASSERT_EQ(lines.size(), 4u);
-    if (haveLame) EXPECT_EQ(lines[0].substr(0, 12), "loaded true ") << lines[0];
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
               (std::vector<std::string>{"loaded false undefined", "loaded false undefined", "loaded false undefined"}));
     if (haveLame) {
+        EXPECT_EQ(lines[0].substr(0, 12), "loaded true ") << lines[0];
         double ms = std::atof(lines[0].c_str() + 12);
         // What the decoder gives, with the encoder's delay and padding (up to a few frames).
         EXPECT_TRUE(ms >= 500 && ms < 620) << ms;
     }
+}
+
+TEST(FilterScripts, AFilterTheDisplayDoesNotDrawStillReadsBack) {
+    TScript s;
+    auto filtersClass = [&](const char* name) {
+        s.W.Push("flash").Op(A::acGetVariable).Push("filters").Op(A::acGetMember).Push(name);
+    };
+    // clip.filters = [new BlurFilter(), new DisplacementMapFilter(null, new Point(1, 2), 1, 1, 2, 2, "clamp")]
+    s.W.Push("clip").Op(A::acGetVariable).Push("filters");
+    s.W.Push("clamp").Push(2.0).Push(2.0).Push(1.0).Push(1.0);
+    s.W.Push(2.0).Push(1.0).Push(2.0).Push("flash").Op(A::acGetVariable).Push("geom").Op(A::acGetMember);
+    s.W.Push("Point").Op(A::acNewMethod);
+    s.W.Push(sw::TPushValue(sw::TPushNull{})).Push(7.0);
+    filtersClass("DisplacementMapFilter");
+    s.W.Op(A::acNewMethod).Push(0.0);
+    filtersClass("BlurFilter");
+    s.W.Op(A::acNewMethod).Push(2.0).Op(A::acInitArray).Op(A::acSetMember);
+    s.W.Push("f").Push("clip").Op(A::acGetVariable).Push("filters").Op(A::acGetMember).Op(A::acSetVariable);
+    s.W.Push("f").Op(A::acGetVariable).Push("length").Op(A::acGetMember).Op(A::acTrace);
+    for (const char* p : {"mode", "mapPoint", "scaleX"}) {
+        s.W.Push("f").Op(A::acGetVariable).Push(1.0).Op(A::acGetMember).Push(p).Op(A::acGetMember).Op(A::acTrace);
+    }
+    EXPECT_EQ(Play(s), (std::vector<std::string>{"2", "clamp", "(x=1, y=2)", "2"}));
 }
