@@ -351,7 +351,9 @@ IClip* TClipAdapter::Place(std::shared_ptr<movie::TDisplayObject> object, const 
     TClipAdapter* a = FBridge.Adapter(*object);
     if (init) {
         avm1::TVm& vm = FBridge.Vm();
-        for (auto& n : init->OwnNames(false)) vm.SetMember(a->Object(), n, vm.GetMember(init, n));
+        // Copied in the order the properties were made (oldest first), setters included.
+        std::vector<std::string> names = init->OwnNames(false);
+        for (auto it = names.rbegin(); it != names.rend(); ++it) vm.SetMember(a->Object(), *it, vm.GetMember(init, *it));
     }
     FBridge.ObjectPlaced(*object, nullptr);
     return a;
