@@ -88,6 +88,12 @@ TBounds TButtonObject::LocalBounds() const {
     return b;
 }
 
+TBounds TButtonObject::HitBounds() const {
+    TBounds b;
+    for (const auto& [depth, child] : FHit) b.Include(child->BoundsInParent());
+    return b;
+}
+
 bool TButtonObject::HitTestLocal(TPoint local, bool shapeFlag) const {
     for (const auto& [depth, child] : FHit)
         if (child->HitTest(local, shapeFlag)) return true;

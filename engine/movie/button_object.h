@@ -41,6 +41,8 @@ public:
     TDisplayKind Kind() const override { return TDisplayKind::dkButton; }
 
     TBounds LocalBounds() const override;
+    // The bounds of the hit state (what the pointer and the focus frame go by).
+    TBounds HitBounds() const;
     bool HitTestLocal(TPoint local, bool shapeFlag) const override;
     bool HandlesMouse() const override { return FEnabled; }
     void MouseEvent(TMouseEventKind kind) override;

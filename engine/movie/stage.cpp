@@ -147,7 +147,6 @@ void TStage::MouseMove(TPoint stage) {
     FMouse = stage;
     FMouseKnown = true;
     FKeysToFocus = false;
-    FHighlight = false;
     ++FPointerMoves;
     UpdateDrag();
     UpdateHover();

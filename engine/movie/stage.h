@@ -91,6 +91,8 @@ public:
     void MouseButton(uint8_t code, bool down);
     // Whether mouse button `code` (1 main, 2 right, 4 middle) is held.
     bool MouseButtonHeld(uint8_t code) const { return code < FHeld.size() && FHeld[code]; }
+    // The player's window lost the keyboard: nothing keeps the focus.
+    void WindowFocusLost() { SetFocus(nullptr); FScripts->RunQueuedActions(); }
     // Whether `keyCode` (1: the mouse button) has gone down an odd number of times.
     bool KeyToggled(uint8_t keyCode) const { return FToggled[keyCode]; }
 
@@ -172,8 +174,7 @@ private:
     // Keys reach a focused button or clip (and Enter and Space click it) until the mouse moves.
     bool FKeysToFocus = false;
     bool FFocusRect = true;
-    // Tab framed the focused button or clip; the frame shows until the pointer moves or the focus
-    // moves otherwise.
+    // Tab framed the focused button or clip; the frame shows until the focus moves otherwise.
     bool FHighlight = false;
     void DrawFocusHighlight(render::TDrawBackend& backend, const TMatrix& stageToDevice);
     std::array<bool, 256> FToggled{};

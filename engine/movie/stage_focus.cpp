@@ -153,7 +153,10 @@ void TStage::MoveFocusByTab(bool backwards) {
 void TStage::DrawFocusHighlight(render::TDrawBackend& backend, const TMatrix& stageToDevice) {
     auto focus = FFocus.lock();
     if (!FHighlight || !focus || focus->Removed() || !ShownOnStage(*focus)) return;
-    TBounds b = (stageToDevice * focus->ConcatenatedMatrix()).Apply(focus->LocalBounds());
+    // A button is framed by its hit area.
+    TBounds local = focus->Kind() == TDisplayKind::dkButton ? static_cast<TButtonObject&>(*focus).HitBounds()
+                                                            : focus->LocalBounds();
+    TBounds b = (stageToDevice * focus->ConcatenatedMatrix()).Apply(local);
     if (!b.Valid()) return;
     // Flash Player's frame: three yellow pixels wide, just inside the object's bounds.
     auto px = [](double v) { return int32_t(std::floor(std::clamp(v, -1e6, 1e6) + 0.5)); };

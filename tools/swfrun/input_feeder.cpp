@@ -268,7 +268,8 @@ private:
             if (t && t->Kind == TJson::jkString && player.Services().Clipboard) player.Services().Clipboard->SetText(t->String);
         }
         FLastKeyDown = type == "KeyDown" ? code : 0;
-        // FocusGained and FocusLost have no counterpart here yet.
+        if (type == "FocusLost" && stage) stage->WindowFocusLost();
+        // FocusGained has no counterpart here yet.
     }
 
     // Copy, Cut, Paste and SelectAll for the focused text field, through the player's clipboard.
