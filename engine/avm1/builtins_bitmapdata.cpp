@@ -638,6 +638,63 @@ NATIVE(BmdPixelDissolve) {
 // Operations this player does not draw yet: on a disposed bitmap they answer -1 like the rest.
 NATIVE(BmdNoop) { return Live(self) ? TValue() : TValue(-1.0); }
 
+// draw(source, matrix, colorTransform, blendMode, clipRect, smoothing) of another BitmapData:
+// each pixel of this bitmap inside clipRect takes the source pixel its centre falls on through
+// the matrix, colour-transformed, laid over what it has (normal blending, no smoothing). A
+// display object as the source is not drawn here.
+NATIVE(BmdDraw) {
+    TBitmap* d = Live(self);
+    if (!d) return -1.0;
+    TBitmap* s = BitmapOf(TVm::Arg(a, 0));
+    if (!s || s->Disposed || s->Px.empty()) return TValue();
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    if (TObject* mo = TVm::Arg(a, 1).Object()) {
+        const char* names[] = {"a", "b", "c", "d", "tx", "ty"};
+        for (int i = 0; i < 6; ++i) m[i] = Num(vm, mo, names[i]);
+    }
+    for (double v : m)
+        if (!std::isfinite(v)) return TValue();
+    double det = m[0] * m[3] - m[1] * m[2];
+    if (det == 0) return TValue();
+    // The inverse maps this bitmap's pixel centres back into the source.
+    double ia = m[3] / det, ib = -m[1] / det, ic = -m[2] / det, id = m[0] / det;
+    double itx = -(ia * m[4] + ic * m[5]), ity = -(ib * m[4] + id * m[5]);
+    double ct[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    bool transformed = false;
+    if (TObject* co = TVm::Arg(a, 2).Object()) {
+        const char* names[] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                               "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
+        for (int i = 0; i < 8; ++i) {
+            double v = Num(vm, co, names[i]);
+            ct[i] = v == v ? v : (i < 4 ? 1 : 0);
+        }
+        transformed = true;
+    }
+    TArea area{0, 0, d->W, d->H};
+    if (TObject* clip = TVm::Arg(a, 4).Object(); clip && IsRect(vm, TVm::Arg(a, 4))) area = Clip(AreaOf(vm, clip), *d);
+    for (int y = area.Y; y < area.Y + area.H; ++y)
+        for (int x = area.X; x < area.X + area.W; ++x) {
+            double cx = x + 0.5, cy = y + 0.5;
+            double fx = std::floor(ia * cx + ic * cy + itx), fy = std::floor(ib * cx + id * cy + ity);
+            if (fx < 0 || fy < 0 || fx >= s->W || fy >= s->H) continue;
+            uint32_t p = s->At(int(fx), int(fy));
+            if (!s->Transparent) p |= 0xFF000000u;
+            if (transformed) {
+                uint32_t u = Unmultiply(p), out = 0;
+                const int shifts[4] = {16, 8, 0, 24};
+                for (int i = 0; i < 4; ++i) {
+                    double v = std::floor((u >> shifts[i] & 0xff) * ct[i] + ct[i + 4]);
+                    out |= uint32_t(std::clamp(v, 0.0, 255.0)) << shifts[i];
+                }
+                p = Premultiply(out);
+            }
+            uint32_t& t = d->At(x, y);
+            t = Over(p, t);
+            if (!d->Transparent) t |= 0xFF000000u;
+        }
+    return TValue();
+}
+
 // noise(seed, low, high, channelOptions, grayScale): random channel values in [low, high].
 NATIVE(BmdNoise) {
     TBitmap* b = Live(self);
@@ -727,7 +784,7 @@ void InstallBitmapData(TVm& vm) {
     vm.DefineNative(p, "threshold", BmdThreshold);
     vm.DefineNative(p, "compare", BmdCompare);
     vm.DefineNative(p, "hitTest", BmdHitTest);
-    vm.DefineNative(p, "draw", BmdNoop);
+    vm.DefineNative(p, "draw", BmdDraw);
     vm.DefineNative(p, "applyFilter", BmdNoop);
     vm.DefineNative(p, "noise", BmdNoise);
     vm.DefineNative(p, "generateFilterRect", BmdNoop);

@@ -171,3 +171,19 @@ TEST(Avm1BitmapData, PixelDissolveVisitsEachPixelOfTheCutAreaOnce) {
     s.W.Push("b").Op(A::acGetVariable).Push("pixelDissolve").Op(A::acCallMethod).Op(A::acTrace);
     EXPECT_EQ(Traces(s), (std::vector<std::string>{"4", "7", "10", "13", "16", "16", "-4"}));
 }
+
+TEST(Avm1BitmapData, DrawOfABitmapThroughAMatrixInsideTheClip) {
+    // A red 4 x 4 drawn into a blue 8 x 8 moved by (2, 2), clipped to x 0..4: red only where
+    // both the moved source and the clip are.
+    const double red = -65536.0, blue = -16776961.0;
+    TScript s;
+    s.New("d", "display", "BitmapData", {8.0, 8.0, false, blue}).New("src", "display", "BitmapData", {4.0, 4.0, false, red});
+    s.New("m", "geom", "Matrix").Do("m", "translate", {2.0, 2.0}).New("c", "geom", "Rectangle", {0.0, 0.0, 4.0, 8.0});
+    s.W.Push(TPushValue(sonavel::swfwriter::TPushNull{})).Push("c").Op(A::acGetVariable);
+    s.W.Push(TPushValue(sonavel::swfwriter::TPushNull{})).Push(TPushValue(sonavel::swfwriter::TPushNull{}));
+    s.W.Push("m").Op(A::acGetVariable).Push("src").Op(A::acGetVariable).Push(6.0);
+    s.W.Push("d").Op(A::acGetVariable).Push("draw").Op(A::acCallMethod).Op(A::acPop);
+    for (auto [x, y] : {std::pair{1.0, 1.0}, {2.0, 2.0}, {3.0, 5.0}, {4.0, 4.0}, {3.0, 6.0}})
+        s.Call("d", "getPixel", {x, y});
+    EXPECT_EQ(Traces(s), (std::vector<std::string>{"255", "16711680", "16711680", "255", "255"}));
+}
