@@ -189,3 +189,21 @@ TEST(TextScripts, FieldPropertiesLiveOnThePrototypeFromSwf6) {
     s6.TextField("t").Set("t", "gridFitType", S("x")).TraceMember("t", "gridFitType");
     EXPECT_EQ(Play(s6, 6), "x\n");
 }
+
+TEST(TextScripts, FieldValuesAreStoredAsFlashPlayerStoresThem) {
+    TScript s;
+    s.TextField("t").Set("t", "autoSize", S("RIGHT")).TraceMember("t", "autoSize"); // names in any case
+    s.Set("t", "autoSize", S("none"));
+    // Twenty lines in a 100-pixel field: the top line is kept 0-based in 32 bits, so the line given
+    // less one wraps.
+    s.Set("t", "multiline", true).Set("t", "text", S("1\r2\r3\r4\r5\r6\r7\r8\r9\r10\r11\r12\r13\r14\r15\r16\r17\r18\r19\r20"));
+    s.Set("t", "scroll", 2147483648.0); // -2^31 less one: the largest line
+    s.W.Push(S("t")).Op(A::acGetVariable).Push(S("scroll")).Op(A::acGetMember);
+    s.W.Push(S("t")).Op(A::acGetVariable).Push(S("maxscroll")).Op(A::acGetMember).Op(A::acEquals2).Op(A::acTrace);
+    s.Set("t", "scroll", 767100486418433.0).TraceMember("t", "scroll"); // wraps to 1
+    // createTextField takes whole pixels; a negative size reaches back from the origin.
+    s.Call("_root", "createTextField", {S("n"), 2.0, 50.9, 50.0, -50.0, -30.0}).Pop();
+    s.W.Push(S("n")).Push(S("_root")).Op(A::acGetVariable).Push(S("n")).Op(A::acGetMember).Op(A::acSetVariable);
+    s.TraceMember("n", "_x").TraceMember("n", "_width").TraceMember("n", "_height");
+    EXPECT_EQ(Play(s), "right\ntrue\n1\n50\n50\n30\n");
+}

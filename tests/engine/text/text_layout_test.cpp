@@ -273,6 +273,21 @@ TEST(EditTextModel, ScrollAutoSizeAndPassword) {
     EXPECT_EQ(m.Layout().Glyphs.size(), 2u); // drawn as two '*'
 }
 
+TEST(EditTextModel, Swf7HtmlStartsFromLeftAlignedParagraphs) {
+    TOneFont fonts;
+    TCharFormat f;
+    f.Size = 200;
+    f.Align = TTextAlign::taCenter;
+    for (uint8_t version : {7, 8}) {
+        TEditTextModel m(Field(2000, 1000), version, f, fonts);
+        m.SetHtml(true);
+        m.SetHtmlText("a");
+        TTextAlign want = version <= 7 ? TTextAlign::taLeft : TTextAlign::taCenter;
+        EXPECT_EQ(m.GetTextFormat(0, 1).Align, want) << int(version);
+        EXPECT_EQ(m.NewTextFormat().Align, want) << int(version);
+    }
+}
+
 TEST(EditTextModel, HtmlTextFormatsAndMouseSelection) {
     TOneFont fonts;
     TCharFormat f;
