@@ -76,7 +76,8 @@ NATIVE(ObjectAddProperty) {
     }
     TProperty* existing = self->FindOwn(name);
     uint8_t flags = existing ? existing->Flags : 0;
-    TProperty& p = self->SetOwn(name, TValue(), flags);
+    // The value already there stays in the property (a watcher sees it as the old value).
+    TProperty& p = self->SetOwn(name, existing ? existing->Value : TValue(), flags);
     p.Virtual = true;
     p.Getter = getter;
     p.Setter = setter && setter->IsFunction() ? setter : nullptr;

@@ -562,7 +562,8 @@ void TVm::SetMember(TObject* obj, std::string_view name, const TValue& value) {
             TObject* cb = w.Callback;
             TValue userData = w.UserData;
             TValue old;
-            if (TProperty* p = obj->FindOwn(name); p && !p->Virtual) old = p->Value;
+            // The stored value, inherited or behind a getter, without calling anything.
+            if (TProperty* p = FindProperty(obj, name)) old = p->Value;
             // Watchers may set watched properties again, their own included, down to the
             // nesting limit of each.
             // Past the limit the value is stored without asking the watcher. A watcher counts
