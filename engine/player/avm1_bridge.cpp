@@ -934,6 +934,8 @@ void TAvm1Bridge::ApplyContentSwaps() {
             if (!s.Movie) FStage.Levels().Unload(s.Level);
             else if (movie::TMovieClip* root = FStage.Levels().Load(s.Level, std::move(s.Movie)))
                 SetQueryVariables(*root, s.Query);
+            else
+                ReportOnce("avm1:load:levels", "loadMovieNum refused: too many levels hold movies at once");
             continue;
         }
         auto o = s.Clip.lock();
