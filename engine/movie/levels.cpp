@@ -21,6 +21,7 @@ int TLevels::LevelOf(const TDisplayObject& root) const {
 
 TMovieClip* TLevels::Load(int level, std::shared_ptr<const TMovieDefinition> movie) {
     if (level < 1 || level > kMaxLevel || !movie) return nullptr;
+    if (!FLevels.count(level) && FLevels.size() >= kMaxLoadedLevels) return nullptr;
     Unload(level);
     auto root = std::make_shared<TMovieClip>(FStage, nullptr, movie->Root);
     root->SetDepth(level);

@@ -23,6 +23,8 @@ class TDisplayObject;
 
 // Highest level number a movie may load into (Flash Player's levels are 16-bit).
 constexpr int kMaxLevel = 0x7fff;
+// Levels above _level0 that may hold a movie at once (each holds a whole parsed file).
+constexpr size_t kMaxLoadedLevels = 256;
 
 class TLevels {
 public:
@@ -36,7 +38,8 @@ public:
     // The level a root clip sits at, or -1 when it is not one of these roots.
     int LevelOf(const TDisplayObject& root) const;
     // Puts a fresh root clip playing `movie` at `level`, removing what was there. The new movie
-    // enters its first frame when the next frame runs. Null when `level` is out of range.
+    // enters its first frame when the next frame runs. Null when `level` is out of range or a
+    // new level would pass kMaxLoadedLevels.
     TMovieClip* Load(int level, std::shared_ptr<const TMovieDefinition> movie);
     // Removes the movie at `level` (its unload events are raised); no-op when empty.
     void Unload(int level);

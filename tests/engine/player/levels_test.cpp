@@ -289,3 +289,23 @@ TEST(Levels, ALoadedMovieFillsWithTheBitmapsOfItsOwnLibrary) {
     EXPECT_EQ(frame.pixel(10, 10) & 0xffffff, 0x0000ffu); // _level0's own square
     EXPECT_EQ(frame.pixel(70, 10) & 0xffffff, 0xff0000u); // _level1's, with its own bitmap
 }
+
+TEST(Levels, OnlySoManyLevelsHoldAMovieAtOnce) {
+    TFolder folder("level-cap");
+    sw::TActionWriter child;
+    child.Stop();
+    ASSERT_TRUE(Movie({child}).WriteFile(folder.Lesson("child.swf")));
+    // for (i = 1; i <= 300; i++) loadMovieNum("child.swf", i); then the highest level answers.
+    sw::TActionWriter f1;
+    f1.Push({std::string("i"), 1.0}).Op(A::acSetVariable);
+    f1.Label("loop");
+    f1.Push(std::string("child.swf")).Push(std::string("_level")).Push(std::string("i")).Op(A::acGetVariable).Op(A::acAdd2);
+    f1.Raw(0x9A, {0x00}); // GetURL2: loadMovieNum
+    f1.Push({std::string("i"), std::string("i")}).Op(A::acGetVariable).Op(A::acIncrement).Op(A::acSetVariable);
+    f1.Push(std::string("i")).Op(A::acGetVariable).Push(300.0).Op(A::acGreater).Op(A::acNot).If("loop");
+    sw::TActionWriter f2;
+    TraceValue(f2, "level 256 ", "_level256");
+    TraceValue(f2, "level 257 ", "_level257");
+    f2.Stop();
+    EXPECT_EQ(RunMovie(folder, Movie({f1, f2}), 2), "level 256 _level256\nlevel 257 undefined\n");
+}
