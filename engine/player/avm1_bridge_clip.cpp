@@ -356,6 +356,13 @@ IClip* TClipAdapter::Place(std::shared_ptr<movie::TDisplayObject> object, const 
         for (auto it = names.rbegin(); it != names.rend(); ++it) vm.SetMember(a->Object(), *it, vm.GetMember(init, *it));
     }
     FBridge.ObjectPlaced(*object, nullptr);
+    // onConstruct (usually on MovieClip.prototype) runs as the clip is made; what it throws is
+    // reported and goes no further.
+    if (object->Kind() == movie::TDisplayKind::dkMovieClip && a->Object()) {
+        avm1::TVm& vm = FBridge.Vm();
+        TValue fn = vm.GetMember(a->Object(), "onConstruct");
+        if (fn.IsObject()) vm.CallFunctionFromHost(fn, TValue(a->Object()), {});
+    }
     return a;
 }
 
