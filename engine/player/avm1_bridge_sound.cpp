@@ -123,6 +123,10 @@ void TAvm1Bridge::GetSoundTransform(avm1::IClip* owner, int32_t* t5) {
 void TAvm1Bridge::SetSoundTransform(avm1::IClip* owner, const int32_t* t5) {
     uint32_t key = KeyOf(owner);
     if (owner && !key) return; // the clip is gone
+    // One entry per clip scripts gave a volume; a movie that makes clips without end keeps the
+    // latest ones (and the whole movie's).
+    if (FSoundTransforms.size() >= 65536 && !FSoundTransforms.count(key))
+        if (auto oldest = FSoundTransforms.upper_bound(0); oldest != FSoundTransforms.end()) FSoundTransforms.erase(oldest);
     std::array<int32_t, 5>& t = FSoundTransforms[key];
     std::copy(t5, t5 + 5, t.begin());
     // What is heard: scripts may give any integer; the mix keeps to what a speaker can take
