@@ -1,13 +1,19 @@
 // The pointer and keyboard through the real player and its script bridge: the order Tab visits
-// clips in (reading order, or the scripts' tabIndex), dragging inside a constraint with the drop
-// target beneath, and keys that toggle.
+// clips in (reading order, or the scripts' tabIndex), where keys go once a clip has the focus, the
+// yellow frame Tab draws, dragging inside a constraint with the drop target beneath, and keys that
+// toggle.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
 
 #include "engine/movie/display_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/player/avm1_bridge.h"
 #include "engine/player/player.h"
+#include "engine/render/draw_backend.h"
 #include "tools/swfwriter/action_writer.h"
 #include "tools/swfwriter/shape_builder.h"
 #include "tools/swfwriter/swf_writer.h"
@@ -53,6 +59,7 @@ public:
         w.Add(sw::DoAction(a));
         w.ShowFrame();
         player::TPlayerServices services;
+        services.Trace = &FTrace;
         services.MakeScriptHost = player::Avm1ScriptHostFactory();
         FPlayer = std::make_unique<player::TPlayer>(services);
         auto bytes = w.Finish();
@@ -76,8 +83,44 @@ public:
         return seen;
     }
 
+    player::TPlayer& Player() { return *FPlayer; }
+    std::string Trace() { return std::exchange(FTrace.Lines, std::string()); }
+
 private:
+    struct TLines : player::TTraceSink {
+        void Trace(const std::string& line) override { Lines += line + "\n"; }
+        std::string Lines;
+    } FTrace;
     std::unique_ptr<player::TPlayer> FPlayer;
+};
+
+// Keeps the device rectangles filled in the last frame (the focus frame is drawn with them).
+class TRectBackend final : public render::TDrawBackend {
+public:
+    void BeginFrame(int32_t, int32_t, TRgba, const render::TFrameOptions&) override { Rects.clear(); }
+    void EndFrame() override {}
+    void FillPath(const render::TPath&, const TMatrix&, const render::TPaint&) override {}
+    void StrokePath(const render::TPath&, const TMatrix&, const render::TStrokeStyle&, const render::TPaint&) override {}
+    void DrawBitmap(const render::TBitmap&, const TMatrix&, const TColorTransform&, bool) override {}
+    void FillDeviceRect(const render::TDeviceRect& r, TRgba) override { Rects.push_back(r); }
+    void BeginMask() override {}
+    void BeginMaskedContent() override {}
+    void EndMask() override {}
+    void BeginLayer(const render::TDeviceRect&) override {}
+    void EndLayer(render::TBlendMode, const std::vector<render::TFilter>&, double) override {}
+    // Pixels covered and their bounding box as "x y w h area".
+    std::string Covered() const {
+        if (Rects.empty()) return "none";
+        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN, area = 0;
+        for (const auto& r : Rects) {
+            x0 = std::min(x0, r.X), y0 = std::min(y0, r.Y);
+            x1 = std::max(x1, r.X + r.Width), y1 = std::max(y1, r.Y + r.Height);
+            area += r.Width * r.Height;
+        }
+        return std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x1 - x0) + " " +
+               std::to_string(y1 - y0) + " " + std::to_string(area);
+    }
+    std::vector<render::TDeviceRect> Rects;
 };
 
 // target.property = value
@@ -86,6 +129,13 @@ void Set(sw::TActionWriter& a, const std::string& target, const std::string& pro
 }
 
 TPoint Px(double x, double y) { return TPoint{x * 20, y * 20}; }
+
+// target.method = function () { trace(text); }
+void Handler(sw::TActionWriter& a, const std::string& target, const std::string& method, const std::string& text) {
+    sw::TActionWriter body;
+    body.Trace(text);
+    a.Push(target).Op(A::acGetVariable).Push(method).DefineFunction("", {}, body).Op(A::acSetMember);
+}
 
 } // namespace
 
@@ -122,6 +172,49 @@ TEST(Input, TabOrder) {
         TInputMovie movie(c.Script);
         EXPECT_EQ(movie.TabThrough(c.Presses), c.Expected) << c.Name;
     }
+}
+
+TEST(Input, KeysGoToTheFocusedClipAndEnterClicksIt) {
+    TInputMovie movie([](sw::TActionWriter& a) {
+        for (const char* n : {"a", "b"}) Handler(a, n, "onKeyDown", std::string(n) + " down");
+        Handler(a, "a", "onPress", "a press");
+        Handler(a, "a", "onRelease", "a release");
+    });
+    movie::TStage& stage = movie.Stage();
+    stage.KeyDown(65, 0); // nothing has the focus: no clip hears it
+    EXPECT_EQ(movie.Trace(), "");
+    stage.KeyDown(9, 9); // a acts as a button, so Tab reaches it
+    EXPECT_EQ(stage.Focus(), &movie.Clip("a"));
+    movie.Trace();
+    stage.KeyDown(65, 0);
+    stage.KeyDown(13, 13);
+    EXPECT_EQ(movie.Trace(), "a down\na down\na press\na release\n");
+    // Once the pointer moves the focused clip hears no more keys.
+    stage.MouseMove(Px(300, 300));
+    stage.KeyDown(13, 13);
+    EXPECT_EQ(movie.Trace(), "");
+}
+
+TEST(Input, TabFramesTheFocusedClipInYellowUntilAPressElsewhere) {
+    TInputMovie movie([](sw::TActionWriter& a) { Set(a, "c", "tabEnabled", true); });
+    TRectBackend backend;
+    auto frame = [&] {
+        movie.Player().Render(backend, 550, 400, movie::TScaleMode::smNoScale);
+        return backend.Covered();
+    };
+    EXPECT_EQ(frame(), "none");
+    movie.Stage().KeyDown(9, 9);
+    // Three pixels wide just inside the 20-pixel square at (0, 100): 20 * 20 - 14 * 14 pixels.
+    EXPECT_EQ(frame(), "0 100 20 20 204");
+    movie.Stage().MouseMove(Px(300, 300));
+    EXPECT_EQ(frame(), "0 100 20 20 204");
+    movie.Stage().MouseDown(Px(300, 300));
+    EXPECT_EQ(frame(), "none");
+    // With _focusrect off, Tab focuses without a frame.
+    movie.Stage().SetFocusRectShown(false);
+    movie.Stage().KeyDown(9, 9);
+    EXPECT_EQ(movie.Stage().Focus(), &movie.Clip("c"));
+    EXPECT_EQ(frame(), "none");
 }
 
 TEST(Input, DragKeepsOffsetStaysInsideConstraintAndNamesDropTarget) {
