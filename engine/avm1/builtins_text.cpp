@@ -471,8 +471,9 @@ NATIVE(SelSetFocus) {
         c = TVm::AsClip(target);
     }
     if (target.IsNullish()) {
+        // Clearing the focus succeeds.
         vm.Host().SetFocus(nullptr);
-        return false;
+        return true;
     }
     if (!c || c->IsRemoved()) return false;
     vm.Host().SetFocus(c);
