@@ -777,7 +777,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 TObject* proto = fo->SuperProto;
                 TValue ctor = proto ? FVm.GetMember(proto, "__constructor__") : TValue();
                 TObject* nextProto = proto ? proto->Proto() : nullptr;
-                Push(FVm.Call(ctor, fo->SuperThis, std::move(args), nextProto));
+                Push(FVm.CallSuperConstructor(ctor, fo->SuperThis, std::move(args), nextProto));
                 break;
             }
             Push(FVm.Call(fn, thisValue, std::move(args)));
@@ -795,7 +795,7 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
                 if (TObject* fo = obj.Object(); fo && fo->Class() == TObjectClass::ocSuper) {
                     TObject* proto = fo->SuperProto;
                     TValue ctor = proto ? FVm.GetMember(proto, "__constructor__") : TValue();
-                    Push(FVm.Call(ctor, fo->SuperThis, std::move(args), proto ? proto->Proto() : nullptr));
+                    Push(FVm.CallSuperConstructor(ctor, fo->SuperThis, std::move(args), proto ? proto->Proto() : nullptr));
                 } else {
                     Push(FVm.Call(obj, TValue(), std::move(args)));
                 }

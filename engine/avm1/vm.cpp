@@ -749,6 +749,20 @@ TValue TVm::Construct(const TValue& ctorValue, std::vector<TValue> args) {
     return obj;
 }
 
+TValue TVm::CallSuperConstructor(const TValue& ctorValue, TObject* thisObj, std::vector<TValue> args, TObject* superProto) {
+    TObject* ctor = ctorValue.Object();
+    if (!ctor || !ctor->NativeConstruct || !thisObj || FUnwind != TUnwind::uwNone)
+        return Call(ctorValue, thisObj, std::move(args), superProto);
+    if (FDepth + 1 >= FLimits.MaxDepth) {
+        Abort("script stopped: more than " + std::to_string(FLimits.MaxDepth) + " nested calls");
+        return TValue();
+    }
+    FDepth++;
+    TValue r = ctor->NativeConstruct(*this, thisObj, args, ctor);
+    FDepth--;
+    return r;
+}
+
 IClip* TVm::ChildNamed(IClip* clip, std::string_view name) {
     if (!clip) return nullptr;
     if (IClip* child = clip->ChildByName(name, CaseSensitive())) return child;

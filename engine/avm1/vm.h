@@ -139,6 +139,9 @@ public:
     TValue Call(const TValue& fn, const TValue& thisValue, std::vector<TValue> args, TObject* superProto = nullptr);
     TValue CallMethod(const TValue& obj, std::string_view name, std::vector<TValue> args);
     TValue Construct(const TValue& ctor, std::vector<TValue> args);
+    // super(args): a built-in constructor makes `thisObj` one of its own (an Array's
+    // elements, a wrapper's value); a script constructor is called on it.
+    TValue CallSuperConstructor(const TValue& ctor, TObject* thisObj, std::vector<TValue> args, TObject* superProto);
 
     // --- unwinding ---
     TUnwind Unwinding() const { return FUnwind; }
