@@ -150,12 +150,25 @@ TEST(Avm1CoreRules, FunctionRegistersAndThis) {
         body.Push(S("this")).Op(A::acGetVariable).Op(A::acTypeOf).Op(A::acTrace);
         swf5This.DefineFunction2("f", 2, sw::ffPreloadThis, {}, body).Push({0.0, S("f")}).Op(A::acCallFunction).Op(A::acPop);
     }
+    // function B() { super(); } B extends Array; b = new B(); b[3] = 1; trace(b.length)
+    TActionWriter superArray;
+    {
+        TActionWriter body;
+        body.Push({0.0, S("super")}).Op(A::acCallFunction).Op(A::acPop);
+        superArray.DefineFunction("B", {}, body);
+        Get(superArray, "B");
+        Get(superArray, "Array").Op(A::acExtends);
+        superArray.Push({S("b"), 0.0, S("B")}).Op(A::acNewObject).Op(A::acSetVariable);
+        Get(superArray, "b").Push({3.0, 1.0}).Op(A::acSetMember);
+        Get(superArray, "b").Push(S("length")).Op(A::acGetMember).Op(A::acTrace);
+    }
     struct {
         const char* Name;
         TActionWriter Code;
         int Version;
         const char* Expected;
     } cases[] = {
+        {"super() into Array makes an array", std::move(superArray), 8, "4\n"},
         {"missing _parent takes no register", std::move(noParent), 8, "object\nundefined\n"},
         {"suppressed preload stays empty", std::move(suppressed), 8, "undefined\nobject\n"},
         {"this may be assigned", std::move(assigned), 8, "string\n"},
