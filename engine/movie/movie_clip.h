@@ -51,6 +51,8 @@ public:
     // clip keeps its name, depth and transform. Null empties the clip (unloadMovie).
     void ReplaceContent(std::shared_ptr<const TMovieDefinition> movie);
     const TMovieDefinition* LoadedMovie() const override { return FLoadedMovie.get(); }
+    // A clip of a sprite imported from another movie: that movie owns its characters and scripts.
+    void SetSourceMovie(std::shared_ptr<const TMovieDefinition> movie) { FLoadedMovie = std::move(movie); }
     // The clip shows an image loaded into it (set after ReplaceContent, which clears it).
     bool HoldsLoadedImage() const { return FHoldsLoadedImage; }
     void SetHoldsLoadedImage(bool v) { FHoldsLoadedImage = v; }

@@ -2,6 +2,7 @@
 
 #include "engine/base/diagnostics.h"
 #include "engine/movie/definition_registry.h"
+#include "engine/movie/import_assets.h"
 #include "engine/movie/movie_definition.h"
 #include "engine/swf/control_tags.h"
 #include "engine/swf/tag_codes.h"
@@ -129,6 +130,8 @@ void ReadTimelineTags(std::span<const uint8_t> stream, size_t baseOffset, TTimel
             break;
         }
         case swf::tcProtect: movie.Protected = true; break;
+        case swf::tcImportAssets:
+        case swf::tcImportAssets2: ImportAssets(tag, movie, registry); break;
         case swf::tcEnableDebugger:
         case swf::tcEnableDebugger2:
         case swf::tcProductInfo:
