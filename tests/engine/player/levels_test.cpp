@@ -309,3 +309,37 @@ TEST(Levels, OnlySoManyLevelsHoldAMovieAtOnce) {
     f2.Stop();
     EXPECT_EQ(RunMovie(folder, Movie({f1, f2}), 2), "level 256 _level256\nlevel 257 undefined\n");
 }
+
+TEST(Levels, ImportedSpritesPlayWithTheirOwnMovieAndOnlyFromTheLessonFolder) {
+    TFolder folder("import");
+    // lib.swf exports sprite 1 as "eye": its frame script traces, then plays on (it has 2 frames).
+    auto library = [](const std::string& text) {
+        sw::TSwfWriter w(8);
+        sw::TTagList inner;
+        sw::TActionWriter script;
+        script.Trace(text);
+        script.Stop();
+        inner.Add(sw::DoAction(script));
+        inner.ShowFrame();
+        w.Add(sw::DefineSprite(1, inner));
+        w.Add(sw::ExportAssets({{1, "eye"}}));
+        w.ShowFrame();
+        return w;
+    };
+    ASSERT_TRUE(library("eye from the lesson folder").WriteFile(folder.Lesson("lib.swf")));
+    ASSERT_TRUE(library("eye from outside").WriteFile((folder.Dir / "outside.swf").string()));
+    sw::TSwfWriter main(8);
+    main.Add(sw::ImportAssets("lib.swf", {{7, "eye"}}, 2));
+    main.Add(sw::ImportAssets("../outside.swf", {{8, "eye"}}, 2));
+    for (uint16_t id : {7, 8}) {
+        sw::TPlace place;
+        place.CharacterId = id;
+        place.Depth = id;
+        main.Add(sw::PlaceObject2(place));
+    }
+    sw::TActionWriter f1;
+    f1.Stop();
+    main.Add(sw::DoAction(f1));
+    main.ShowFrame();
+    EXPECT_EQ(RunMovie(folder, std::move(main), 1), "eye from the lesson folder\n");
+}
