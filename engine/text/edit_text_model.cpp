@@ -231,8 +231,9 @@ int TEditTextModel::MaxScroll() const {
     const TBounds& b = Bounds();
     double h = b.YMax - b.YMin;
     size_t lines = l.Lines.size();
-    // The empty line a final '\r' opens is not scrolled to.
-    if (lines > 1 && l.Lines.back().Begin == l.Lines.back().End && l.Lines.back().Begin == Length()) --lines;
+    // Movies from SWF 8 on do not scroll to the empty line a final '\r' opens; older ones do.
+    if (FVersion >= 8 && lines > 1 && l.Lines.back().Begin == l.Lines.back().End && l.Lines.back().Begin == Length())
+        --lines;
     for (size_t s = 0; s < lines; ++s)
         if (s + l.VisibleLines(s, h) >= lines) return int(s) + 1;
     return int(lines);

@@ -255,8 +255,11 @@ TEST(EditTextModel, ScrollAutoSizeAndPassword) {
     m.SetScroll(9);
     EXPECT_EQ(m.Scroll(), 4);
     EXPECT_EQ(m.BottomScroll(), 5);
-    m.SetText("1\r2\r3\r4\r5\r"); // the empty line after a final break is not scrolled to
+    m.SetText("1\r2\r3\r4\r5\r"); // the empty line after a final break is not scrolled to...
     EXPECT_EQ(m.MaxScroll(), 4);
+    TEditTextModel old(Field(2000, 480), 6, f, fonts); // ...except in movies before SWF 8
+    old.SetText("1\r2\r3\r4\r5\r");
+    EXPECT_EQ(old.MaxScroll(), 5);
     m.SetText("a");
     EXPECT_EQ(m.Scroll(), 1); // shorter text pulls the scroll back
 
