@@ -58,6 +58,39 @@ NATIVE(SoundConstruct) {
     return self;
 }
 
+NATIVE(SoundGetDuration) {
+    TSoundData* d = DataOf(self);
+    IClip* owner;
+    if (!d || !d->Attached || !Owner(vm, *d, owner)) return TValue();
+    if (d->Loaded && vm.Host().SoundLoading(d->Loaded)) return 0.0; // no length until loaded
+    return std::round(d->DurationMs);
+}
+
+NATIVE(SoundGetPosition) {
+    TSoundData* d = DataOf(self);
+    IClip* owner;
+    if (!d || !d->Attached || !Owner(vm, *d, owner)) return TValue();
+    double ms = 0;
+    if (d->Instance) {
+        if (vm.Host().SoundPosition(d->Instance, ms)) d->PositionMs = ms;
+        else d->PositionMs = d->DurationMs, d->Instance = 0; // played to its end
+    }
+    return std::round(d->PositionMs);
+}
+
+// duration and position: read-only properties a Sound gets once it has a sound, unless a script
+// already gave it both.
+void DefineAccessors(TVm& vm, TObject* self) {
+    if (self->FindOwn("duration") && self->FindOwn("position")) return;
+    const std::pair<const char*, TNativeFn> props[] = {{"duration", SoundGetDuration}, {"position", SoundGetPosition}};
+    for (const auto& [name, get] : props) {
+        TProperty& p = self->SetOwn(name, TValue(), pfDontEnum);
+        p.Virtual = true;
+        p.Getter = vm.NewFunction(get);
+        p.Setter = nullptr;
+    }
+}
+
 NATIVE(SoundAttach) {
     TSoundData* d = DataOf(self);
     IClip* owner;
@@ -71,6 +104,7 @@ NATIVE(SoundAttach) {
     d->DurationMs = ms;
     d->Instance = 0;
     d->PositionMs = 0;
+    DefineAccessors(vm, self);
     return TValue();
 }
 
@@ -97,14 +131,16 @@ NATIVE(SoundLoad) {
     std::string url = vm.ToString(a[0]);
     bool streaming = vm.ToBoolean(TVm::Arg(a, 1));
     double ms = 0;
-    uint32_t key = vm.Host().LoadSound(url, self, ms);
+    uint32_t instance = 0;
+    uint32_t key = vm.Host().LoadSound(owner, url, self, streaming, ms, instance);
     if (!key) return TValue();
     d->Linkage.clear();
     d->Loaded = key;
     d->Attached = true;
     d->DurationMs = ms;
-    d->Instance = streaming ? vm.Host().StartLoadedSound(owner, key, 0, 1, self) : 0;
+    d->Instance = instance;
     d->PositionMs = 0;
+    DefineAccessors(vm, self);
     return TValue();
 }
 
@@ -115,25 +151,6 @@ NATIVE(SoundStop) {
     std::string id = a.empty() ? std::string() : vm.ToString(a[0]);
     vm.Host().StopSound(owner, id);
     return TValue();
-}
-
-NATIVE(SoundGetDuration) {
-    TSoundData* d = DataOf(self);
-    IClip* owner;
-    if (!d || !d->Attached || !Owner(vm, *d, owner)) return TValue();
-    return std::round(d->DurationMs);
-}
-
-NATIVE(SoundGetPosition) {
-    TSoundData* d = DataOf(self);
-    IClip* owner;
-    if (!d || !d->Attached || !Owner(vm, *d, owner)) return TValue();
-    double ms = 0;
-    if (d->Instance) {
-        if (vm.Host().SoundPosition(d->Instance, ms)) d->PositionMs = ms;
-        else d->PositionMs = d->DurationMs, d->Instance = 0; // played to its end
-    }
-    return std::floor(d->PositionMs);
 }
 
 // {ll, lr, rr, rl, volume} of the owner, or false when the target names no clip.
@@ -201,11 +218,6 @@ NATIVE(SoundSetTransform) {
 }
 NATIVE(SoundZero) { return 0.0; }
 
-void Accessor(TVm& vm, TObject* on, const char* name, TNativeFn get) {
-    TProperty& p = on->SetOwn(name, TValue(), pfDontEnum);
-    p.Virtual = true;
-    p.Getter = vm.NewFunction(get);
-}
 
 } // namespace
 
@@ -226,8 +238,6 @@ void InstallSound(TVm& vm) {
     vm.DefineNative(sp, "loadSound", SoundLoad);
     vm.DefineNative(sp, "getBytesLoaded", SoundZero);
     vm.DefineNative(sp, "getBytesTotal", SoundZero);
-    Accessor(vm, sp, "duration", SoundGetDuration);
-    Accessor(vm, sp, "position", SoundGetPosition);
 }
 
 } // namespace sonavel::avm1

@@ -199,8 +199,11 @@ public:
                                 int /*loops*/, TObject* /*sound*/) { return 0; }
     // Sound.loadSound: reads and decodes the MP3 file at `url` (only inside the lesson folder);
     // a key for StartLoadedSound and the sound's length, or 0 when refused, missing or no MP3.
-    // `sound` hears onLoad(success) when the next frame starts.
-    virtual uint32_t LoadSound(const std::string& /*url*/, TObject* /*sound*/, double& /*ms*/) { return 0; }
+    // `sound` hears onID3 (when the file has a tag) and onLoad(success) when the next frame
+    // starts; until then the sound is loading. A streaming one starts playing then: `instance`.
+    virtual uint32_t LoadSound(IClip* /*owner*/, const std::string& /*url*/, TObject* /*sound*/, bool /*streaming*/,
+                               double& /*ms*/, uint32_t& /*instance*/) { return 0; }
+    virtual bool SoundLoading(uint32_t /*key*/) { return false; }
     virtual uint32_t StartLoadedSound(IClip* /*owner*/, uint32_t /*key*/, double /*offsetSeconds*/, int /*loops*/,
                                       TObject* /*sound*/) { return 0; }
     // Stops every instance of `linkage`, or with "" every sound of `owner` (null: every sound).

@@ -710,7 +710,7 @@ void TAvm1Bridge::ForEachRoot(const std::function<void(avm1::TObject*)>& fn) {
         for (auto& q : b.Items) item(q);
     for (auto& [d, q] : FUnloads) item(q);
     for (auto& w : FSoundWatches) fn(w.Sound);
-    for (auto& l : FSoundLoads) fn(l.first);
+    for (auto& l : FSoundLoads) fn(l.Sound);
 }
 
 void TAvm1Bridge::RunOne(TQueued& q) {
@@ -981,6 +981,7 @@ void TAvm1Bridge::StageSize(double& w, double& h) {
 
 void TAvm1Bridge::StopSounds() {
     FStage.Sounds().StopAll();
+    FPlaying.clear();
     DropStoppedSounds();
 }
 

@@ -204,7 +204,9 @@ public:
     uint32_t StartSound(avm1::IClip* owner, const std::string& linkage, double offsetSeconds, int loops,
                         avm1::TObject* sound) override;
     void StopSound(avm1::IClip* owner, const std::string& linkage) override;
-    uint32_t LoadSound(const std::string& url, avm1::TObject* sound, double& ms) override;
+    uint32_t LoadSound(avm1::IClip* owner, const std::string& url, avm1::TObject* sound, bool streaming, double& ms,
+                       uint32_t& instance) override;
+    bool SoundLoading(uint32_t key) override;
     uint32_t StartLoadedSound(avm1::IClip* owner, uint32_t key, double offsetSeconds, int loops,
                               avm1::TObject* sound) override;
     bool SoundPosition(uint32_t instance, double& ms) override;
@@ -311,11 +313,38 @@ private:
         uint32_t Instance = 0;
     };
     std::vector<TSoundWatch> FSoundWatches;
-    // Sound objects whose loadSound has finished, for onLoad(success) at the next frame; the
-    // sound host's keys of the files loaded (0: nothing plays them).
-    std::vector<std::pair<avm1::TObject*, bool>> FSoundLoads;
-    std::vector<uint32_t> FLoadedSounds;
     std::map<uint32_t, std::array<int32_t, 5>> FSoundTransforms;
+    // What scripts started, by the instance numbers they see: the sound host's instance, or,
+    // when nothing is heard (no sound server), the clock's, so that positions and
+    // onSoundComplete still come as the sound would have played.
+    struct TPlaying {
+        uint32_t Host = 0;
+        bool Started = true;   // a streaming load starts with its onLoad
+        double StartMs = 0, OffsetMs = 0, LengthMs = 0;
+        int Loops = 1;
+        uint32_t OwnerKey = 0; // the clip's instance id; 0: the movie
+        uint16_t SoundId = 0;  // the library sound, 0 for a loaded file
+        uint32_t Loaded = 0;
+    };
+    std::map<uint32_t, TPlaying> FPlaying;
+    uint32_t FNextPlaying = 1;
+    uint32_t BeginPlaying(const TPlaying& p);
+    void BeginHeard(TPlaying& p, avm1::IClip* owner);
+    // Files loadSound read: the sound host's key (0: nothing plays them), length, still loading.
+    struct TLoadedSound {
+        uint32_t HostKey = 0;
+        double Ms = 0;
+        bool Pending = true;
+    };
+    std::vector<TLoadedSound> FLoadedSounds;
+    // Sound objects whose loadSound has finished, for onID3 and onLoad at the next frame.
+    struct TSoundLoad {
+        avm1::TObject* Sound = nullptr;
+        bool Ok = false, Id3 = false;
+        uint32_t Key = 0, Instance = 0;
+        avm1::IClip* Owner = nullptr;
+    };
+    std::vector<TSoundLoad> FSoundLoads;
     // Calls onSoundComplete on Sound objects whose sound has played to its end.
     void PollSounds();
     // Forgets the watches of sounds that no longer play (a script stopped them).

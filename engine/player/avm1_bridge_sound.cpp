@@ -3,6 +3,7 @@
 // handed to the sound host as the mix it plays), and onSoundComplete when an instance ends.
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/mp3_file.h"
 #include "engine/audio/mixer.h"
@@ -54,62 +55,147 @@ bool TAvm1Bridge::SoundDuration(const std::string& linkage, double& ms) {
     return true;
 }
 
+uint32_t TAvm1Bridge::BeginPlaying(const TPlaying& p) {
+    // A movie that starts sounds without end keeps the latest few thousand.
+    if (FPlaying.size() >= 4096) FPlaying.erase(FPlaying.begin());
+    uint32_t id = FNextPlaying++;
+    if (FNextPlaying == 0) FNextPlaying = 1;
+    FPlaying[id] = p;
+    return id;
+}
+
+// Starts what `p` names through the sound host; when nothing is heard the clock keeps its time.
+void TAvm1Bridge::BeginHeard(TPlaying& p, avm1::IClip* owner) {
+    p.Started = true;
+    p.StartMs = FTimeMs;
+    if (p.SoundId)
+        p.Host = FStage.Sounds().ScriptStartSound(FStage, p.SoundId, p.OffsetMs / 1000, p.Loops, DisplayOf(owner));
+    else if (p.Loaded && FLoadedSounds[p.Loaded - 1].HostKey)
+        p.Host = FStage.Sounds().ScriptStartLoaded(FLoadedSounds[p.Loaded - 1].HostKey, p.OffsetMs / 1000, p.Loops,
+                                                   DisplayOf(owner));
+}
+
 uint32_t TAvm1Bridge::StartSound(avm1::IClip* owner, const std::string& linkage, double offsetSeconds, int loops,
                                  avm1::TObject* sound) {
     uint16_t id = 0;
-    if (!LibrarySound(FStage, linkage, id)) return 0;
-    uint32_t instance = FStage.Sounds().ScriptStartSound(FStage, id, offsetSeconds, loops, DisplayOf(owner));
+    const swf::TDefineSound* found = LibrarySound(FStage, linkage, id);
+    if (!found) return 0;
+    TPlaying p;
+    p.SoundId = id;
+    p.OffsetMs = offsetSeconds * 1000;
+    p.Loops = loops;
+    p.OwnerKey = KeyOf(owner);
+    SoundDuration(linkage, p.LengthMs);
+    BeginHeard(p, owner);
+    uint32_t instance = BeginPlaying(p);
     Watch(FSoundWatches, sound, instance);
     return instance;
 }
 
 void TAvm1Bridge::StopSound(avm1::IClip* owner, const std::string& linkage) {
+    uint16_t id = 0;
     if (!linkage.empty()) {
-        uint16_t id = 0;
-        if (LibrarySound(FStage, linkage, id)) FStage.Sounds().ScriptStopSounds(FStage, id, nullptr);
+        if (!LibrarySound(FStage, linkage, id)) return;
+        FStage.Sounds().ScriptStopSounds(FStage, id, nullptr);
     } else {
         FStage.Sounds().ScriptStopSounds(FStage, 0, DisplayOf(owner));
     }
+    uint32_t key = KeyOf(owner);
+    std::erase_if(FPlaying, [&](const auto& e) {
+        const TPlaying& p = e.second;
+        return id ? p.SoundId == id : (!owner || p.OwnerKey == key);
+    });
     DropStoppedSounds();
 }
 
-uint32_t TAvm1Bridge::LoadSound(const std::string& url, avm1::TObject* sound, double& ms) {
+uint32_t TAvm1Bridge::LoadSound(avm1::IClip* owner, const std::string& url, avm1::TObject* sound, bool streaming,
+                                double& ms, uint32_t& instance) {
     std::string bytes;
     bool ok = ReadLocalFile(url, bytes) && FLoadedSounds.size() < 4096;
     uint32_t key = 0;
+    instance = 0;
     if (ok) {
         auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        uint32_t hostKey = FStage.Sounds().ScriptLoadSound(data);
-        if (hostKey) {
-            ms = FStage.Sounds().LoadedDurationMs(hostKey);
+        TLoadedSound loaded;
+        loaded.HostKey = FStage.Sounds().ScriptLoadSound(data);
+        if (loaded.HostKey) {
+            loaded.Ms = FStage.Sounds().LoadedDurationMs(loaded.HostKey);
         } else if (auto decoded = audio::DecodeMp3File(data)) {
             // Nothing plays it (no sound engine): it is still a sound, with a length.
-            ms = double((*decoded)->Frames()) * 1000.0 / audio::KMixRate;
+            loaded.Ms = double((*decoded)->Frames()) * 1000.0 / audio::KMixRate;
         } else {
             ReportOnce("sound-load:" + url.substr(0, 64), "Sound.loadSound: not an MP3 file: " + url.substr(0, 200));
             ok = false;
         }
         if (ok) {
-            FLoadedSounds.push_back(hostKey);
+            FLoadedSounds.push_back(loaded);
             key = uint32_t(FLoadedSounds.size());
+            ms = loaded.Ms;
         }
     }
-    if (sound && FSoundLoads.size() < 1024) FSoundLoads.emplace_back(sound, ok);
+    TSoundLoad load;
+    load.Sound = sound;
+    load.Ok = ok;
+    load.Id3 = ok && bytes.size() >= 3 && bytes.compare(0, 3, "ID3") == 0;
+    load.Key = key;
+    load.Owner = owner;
+    if (ok && streaming) {
+        TPlaying p;
+        p.OwnerKey = KeyOf(owner);
+        p.Loaded = key;
+        p.LengthMs = ms;
+        p.Started = false;
+        instance = BeginPlaying(p);
+        load.Instance = instance;
+        Watch(FSoundWatches, sound, instance);
+    }
+    if (sound && FSoundLoads.size() < 1024) FSoundLoads.push_back(load);
+    else if (key) FLoadedSounds[key - 1].Pending = false;
     return key;
 }
 
+bool TAvm1Bridge::SoundLoading(uint32_t key) { return key && key <= FLoadedSounds.size() && FLoadedSounds[key - 1].Pending; }
+
 uint32_t TAvm1Bridge::StartLoadedSound(avm1::IClip* owner, uint32_t key, double offsetSeconds, int loops,
                                        avm1::TObject* sound) {
-    if (key == 0 || key > FLoadedSounds.size() || !FLoadedSounds[key - 1]) return 0;
-    uint32_t instance = FStage.Sounds().ScriptStartLoaded(FLoadedSounds[key - 1], offsetSeconds, loops, DisplayOf(owner));
+    if (key == 0 || key > FLoadedSounds.size()) return 0;
+    TPlaying p;
+    p.Loaded = key;
+    p.LengthMs = FLoadedSounds[key - 1].Ms;
+    p.OffsetMs = offsetSeconds * 1000;
+    p.Loops = loops;
+    p.OwnerKey = KeyOf(owner);
+    BeginHeard(p, owner);
+    uint32_t instance = BeginPlaying(p);
     Watch(FSoundWatches, sound, instance);
     return instance;
 }
 
 bool TAvm1Bridge::SoundPosition(uint32_t instance, double& ms) {
-    auto position = FStage.Sounds().SoundPositionMs(instance);
-    if (!position) return false;
-    ms = *position;
+    auto it = FPlaying.find(instance);
+    if (it == FPlaying.end()) return false;
+    TPlaying& p = it->second;
+    if (!p.Started) {
+        ms = 0;
+        return true;
+    }
+    if (p.Host) {
+        auto position = FStage.Sounds().SoundPositionMs(p.Host);
+        if (!position) {
+            FPlaying.erase(it);
+            return false;
+        }
+        ms = *position;
+        return true;
+    }
+    // Heard by nobody: the clock plays it.
+    double played = p.OffsetMs + (FTimeMs - p.StartMs);
+    double length = std::max(p.LengthMs, 0.0);
+    if (length <= 0 || FTimeMs - p.StartMs >= (length - p.OffsetMs) + length * (p.Loops - 1)) {
+        FPlaying.erase(it);
+        return false;
+    }
+    ms = std::fmod(played, length);
     return true;
 }
 
@@ -142,21 +228,31 @@ void TAvm1Bridge::SetSoundTransform(avm1::IClip* owner, const int32_t* t5) {
 }
 
 void TAvm1Bridge::DropStoppedSounds() {
-    std::erase_if(FSoundWatches, [&](const TSoundWatch& w) { return !FStage.Sounds().SoundPositionMs(w.Instance); });
+    double ms;
+    std::erase_if(FSoundWatches, [&](const TSoundWatch& w) { return !SoundPosition(w.Instance, ms); });
 }
 
 void TAvm1Bridge::PollSounds() {
-    std::vector<std::pair<avm1::TObject*, bool>> loads = std::move(FSoundLoads);
+    std::vector<TSoundLoad> loads = std::move(FSoundLoads);
     FSoundLoads.clear();
-    for (const auto& [sound, ok] : loads) {
+    for (const TSoundLoad& l : loads) {
         if (FVm->Aborted()) break;
-        FVm->CallMethod(sound, "onLoad", {avm1::TValue(ok)});
+        // The tag comes while the sound still loads (no length yet), then the load itself.
+        if (l.Id3) {
+            FVm->CallMethod(l.Sound, "onID3", {});
+            if (FVm->Unwinding() == avm1::TUnwind::uwThrow) FVm->TakeThrown();
+        }
+        if (l.Key) FLoadedSounds[l.Key - 1].Pending = false;
+        if (auto it = FPlaying.find(l.Instance); l.Instance && it != FPlaying.end() && !it->second.Started)
+            BeginHeard(it->second, l.Owner);
+        FVm->CallMethod(l.Sound, "onLoad", {avm1::TValue(l.Ok)});
         if (FVm->Unwinding() == avm1::TUnwind::uwThrow) FVm->TakeThrown();
     }
     if (FSoundWatches.empty()) return;
     std::vector<TSoundWatch> ended;
+    double ms;
     std::erase_if(FSoundWatches, [&](const TSoundWatch& w) {
-        if (FStage.Sounds().SoundPositionMs(w.Instance)) return false;
+        if (SoundPosition(w.Instance, ms)) return false;
         ended.push_back(w);
         return true;
     });

@@ -195,3 +195,17 @@ TEST(FilterScripts, AFilterTheDisplayDoesNotDrawStillReadsBack) {
     }
     EXPECT_EQ(Play(s), (std::vector<std::string>{"2", "clamp", "(x=1, y=2)", "2"}));
 }
+
+TEST(SoundScripts, WithNothingHeardTheClockPlaysTheSound) {
+    // No sound engine here: the one-second sound still ends after a second of frames (24 a
+    // second), and onSoundComplete comes once.
+    TScript s;
+    s.NewSound("s", "").Call("s", "attachSound", {std::string("tone")});
+    sw::TActionWriter done;
+    done.Push("complete at ").Push(0.0).Push("this").Op(A::acGetVariable).Push("getPosition").Op(A::acCallMethod);
+    done.Op(A::acAdd2).Op(A::acTrace);
+    s.W.Push("s").Op(A::acGetVariable).Push("onSoundComplete").DefineFunction("", {}, done).Op(A::acSetMember);
+    s.Call("s", "start");
+    EXPECT_EQ(Play(s, 12), std::vector<std::string>{});
+    EXPECT_EQ(Play(s, 40), std::vector<std::string>{"complete at 1000"});
+}
