@@ -612,6 +612,13 @@ const QPainterPath& TQPainterBackend::StrokeOutline(const render::TPath& path, c
     QPainterPath outline = stroke.InPathUnits ? local.map(stroker.createStroke(centre))
                                               : stroker.createStroke(local.map(centre));
     outline.setFillRule(Qt::WindingFill);
+    if (FOptions.Antialias) {
+        // Flattened once here rather than by every fill of the kept outline.
+        QPainterPath flat;
+        flat.setFillRule(Qt::WindingFill);
+        for (const QPolygonF& poly : outline.toSubpathPolygons()) flat.addPolygon(poly);
+        outline = std::move(flat);
+    }
     constexpr size_t kMaxOutlines = 8192;
     if (FOutlines.size() >= kMaxOutlines) FOutlines.clear();
     auto it = FOutlines.emplace(key, TCachedOutline{std::move(outline), FFrameNumber}).first;
