@@ -147,7 +147,8 @@ TValue TClipAdapter::GetProperty(avm1::TClipProperty p) {
     case avm1::cpCurrentFrame: return clip ? double(clip->CurrentFrame()) : 1.0;
     case avm1::cpTotalFrames: return clip ? double(clip->TotalFrames()) : 1.0;
     case avm1::cpFramesLoaded: return clip ? double(clip->FramesLoaded()) : 1.0;
-    case avm1::cpAlpha: return o->ColorTransform().AMult * 100;
+    // Flash Player keeps the multiplier in 256ths, cut toward zero.
+    case avm1::cpAlpha: return std::trunc(o->ColorTransform().AMult * 256) / 256 * 100;
     case avm1::cpVisible: return o->Visible();
     case avm1::cpWidth: {
         TBounds b = o->BoundsUnder(o->Matrix());
@@ -195,7 +196,8 @@ void TClipAdapter::SetProperty(avm1::TClipProperty p, double v, const TValue& ra
     };
     auto rebuild = [&] {
         double r = FRotation * kPi / 180;
-        double sx = FXScale / 100, sy = FYScale / 100;
+        auto held = [](double scale) { return std::clamp(scale / 100, -32768.0, 32767.0); };
+        double sx = held(FXScale), sy = held(FYScale);
         m.A = sx * std::cos(r);
         m.B = sx * std::sin(r);
         m.C = -sy * std::sin(r);
@@ -204,48 +206,50 @@ void TClipAdapter::SetProperty(avm1::TClipProperty p, double v, const TValue& ra
     };
     switch (p) {
     case avm1::cpX:
-        if (!std::isfinite(v)) return;
-        m.Tx = std::trunc(v * kTwips); // whole twips, cut toward zero as Flash Player does
+    case avm1::cpY: {
+        // Undefined and null change nothing in any version, nor does NaN.
+        if (std::isnan(v) || raw.IsNullish()) return;
+        // Whole twips, cut toward zero as Flash Player does; what a 32-bit twips value cannot
+        // hold (infinities too) becomes its lowest value.
+        double t = std::trunc(v * kTwips);
+        if (!(t >= -2147483648.0 && t <= 2147483647.0)) t = -2147483648.0;
+        (p == avm1::cpX ? m.Tx : m.Ty) = t;
         setMatrix(m);
         break;
-    case avm1::cpY:
-        if (!std::isfinite(v)) return;
-        m.Ty = std::trunc(v * kTwips);
-        setMatrix(m);
-        break;
+    }
     case avm1::cpXScale:
-        if (!std::isfinite(v)) return;
-        ensureCache();
-        FXScale = v;
-        rebuild();
-        break;
     case avm1::cpYScale:
-        if (!std::isfinite(v)) return;
+        // NaN, undefined and null change nothing; an infinite scale is kept as scripts read it
+        // back, while the matrix holds the most fixed point can.
+        if (std::isnan(v) || raw.IsNullish()) return;
         ensureCache();
-        FYScale = v;
+        (p == avm1::cpXScale ? FXScale : FYScale) = v;
         rebuild();
         break;
     case avm1::cpRotation: {
-        if (!std::isfinite(v)) return;
+        if (std::isnan(v) || raw.IsNullish()) return;
         ensureCache();
         double r = std::fmod(v, 360);
         if (r > 180) r -= 360;
         else if (r < -180) r += 360;
         FRotation = r;
-        rebuild();
+        // An infinite angle reads back as NaN; the matrix keeps its last real rotation.
+        if (std::isfinite(r)) rebuild();
         break;
     }
     case avm1::cpAlpha: {
-        if (!std::isfinite(v)) return;
+        if (std::isnan(v) || raw.IsNullish()) return;
         TColorTransform c = o->ColorTransform();
-        c.AMult = v / 100;
+        // Infinities hold nothing (scripts read the value back in 256ths, see GetProperty).
+        c.AMult = std::isfinite(v) ? v / 100 : 0.0;
         o->SetColorTransform(c);
         o->SetTransformedByScript(true);
         break;
     }
     case avm1::cpVisible:
-        if (raw.IsUndefined() || (raw.IsNumber() && std::isnan(v))) return;
-        o->SetVisible(FBridge.Vm().ToBoolean(raw));
+        // Taken as a number: what is no number (NaN, undefined, null) changes nothing.
+        if (std::isnan(v) || raw.IsNullish()) return;
+        o->SetVisible(v != 0);
         break;
     case avm1::cpWidth:
     case avm1::cpHeight: {
