@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/base/diagnostics.h"
 
@@ -640,29 +641,27 @@ std::vector<std::string> TVm::EnumerableNames(TObject* obj) {
         return false;
     };
     std::vector<std::string> out;
+    // Names already listed, by the movie's case rule (a set: arrays may hold many thousands).
+    std::unordered_set<std::string> seen;
+    std::string key;
     auto listed = [&](const std::string& n) {
-        for (auto& s : out)
-            if (CaseSensitive() ? s == n : s.size() == n.size() && [&] {
-                for (size_t k = 0; k < n.size(); ++k)
-                    if (std::tolower((unsigned char)s[k]) != std::tolower((unsigned char)n[k])) return false;
-                return true;
-            }())
-                return true;
-        return false;
+        if (CaseSensitive()) key = n;
+        else FoldCase(n, key);
+        return !seen.insert(key).second;
     };
     for (size_t level = chain.size(); level-- > 0;) {
         TObject* o = chain[level];
         // A clip lists its own properties first, then its named children from the top down.
         for (auto& n : o->OwnNames(true)) {
             const TProperty* p = o->FindOwn(n);
-            if (!p || (p->Flags & pfDontEnum) || listed(n) || ownedNearer(level, n)) continue;
+            if (!p || (p->Flags & pfDontEnum) || ownedNearer(level, n) || listed(n)) continue;
             out.push_back(n);
         }
         if (o->Class() == TObjectClass::ocClip && o->Clip) {
             auto children = o->Clip->Children();
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
                 std::string n = (*it)->Name();
-                if (!n.empty() && !listed(n) && !ownedNearer(level, n)) out.push_back(n);
+                if (!n.empty() && !ownedNearer(level, n) && !listed(n)) out.push_back(n);
             }
         }
     }
