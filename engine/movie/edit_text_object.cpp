@@ -41,7 +41,8 @@ TEditTextObject::TEditTextObject(TStage& stage, std::shared_ptr<const TEditTextC
     std::string fontName;
     bool bold = false, italic = false;
     if (tag.FontId) {
-        if (text::TEmbeddedFont* f = FindEmbeddedFont(stage.Library(), *tag.FontId)) {
+        const TLibrary& fonts = FEdit && FEdit->Library ? *FEdit->Library : stage.Library();
+        if (text::TEmbeddedFont* f = FindEmbeddedFont(fonts, *tag.FontId)) {
             // A plain field's text takes the font's style; an HTML field's comes from its markup.
             fontName = f->FamilyName();
             bold = !tag.Html && f->Bold();
@@ -86,7 +87,8 @@ text::TLayoutFont* TEditTextObject::Resolve(const text::TCharFormat& f) {
     text::TLayoutFont* found = nullptr;
     if (embed) {
         // The embedded font of that name with the closest style; among equals the tag's own.
-        const TLibrary& lib = Stage().Library();
+        // The fonts of the movie the field is in (one loaded into a clip or a level has its own).
+        const TLibrary& lib = OwnerMovie().Library;
         text::TEmbeddedFont* best = nullptr;
         int bestScore = -1;
         lib.ForEachCharacter([&](const TCharacter& c) {

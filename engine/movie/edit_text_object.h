@@ -25,6 +25,8 @@ class TClipboard;
 
 namespace sonavel::movie {
 
+class TLibrary;
+
 class TEditTextCharacter final : public TCharacter {
 public:
     TEditTextCharacter(uint16_t id, swf::TEditText tag, uint8_t swfVersion)
@@ -36,6 +38,8 @@ public:
     uint8_t SwfVersion() const { return FVersion; }
     // CSMTextSettings of this field, kept as read.
     std::optional<swf::TCsmTextSettings> Settings;
+    // The library of the movie that defined it (its fonts), while that movie is being placed from.
+    const TLibrary* Library = nullptr;
 
 private:
     swf::TEditText FTag;

@@ -74,14 +74,18 @@ TResult<void> DefineText(const swf::TTag& tag, TLoadContext& ctx) {
     auto t = swf::ParseDefineText(tag);
     if (!t) return t.Error();
     uint16_t id = t->Id;
-    return AddCharacter(tag, ctx, std::make_shared<TStaticTextCharacter>(id, std::move(t.Value())));
+    auto text = std::make_shared<TStaticTextCharacter>(id, std::move(t.Value()));
+    text->Library = &ctx.Movie.Library;
+    return AddCharacter(tag, ctx, std::move(text));
 }
 
 TResult<void> DefineEditText(const swf::TTag& tag, TLoadContext& ctx) {
     auto e = swf::ParseDefineEditText(tag);
     if (!e) return e.Error();
     uint16_t id = e->Id;
-    return AddCharacter(tag, ctx, std::make_shared<TEditTextCharacter>(id, std::move(e.Value()), ctx.Version()));
+    auto field = std::make_shared<TEditTextCharacter>(id, std::move(e.Value()), ctx.Version());
+    field->Library = &ctx.Movie.Library;
+    return AddCharacter(tag, ctx, std::move(field));
 }
 
 TBounds RectBounds(const TRect& r) {
@@ -100,7 +104,8 @@ text::TEmbeddedFont* FindEmbeddedFont(const TLibrary& library, uint16_t id) {
     return &static_cast<const TFontCharacter*>(c.get())->Font();
 }
 
-const text::TStaticTextLayout& TStaticTextCharacter::Layout(const TLibrary& library) const {
+const text::TStaticTextLayout& TStaticTextCharacter::Layout(const TLibrary& stageLibrary) const {
+    const TLibrary& library = Library ? *Library : stageLibrary;
     if (!FLayout)
         FLayout = std::make_unique<text::TStaticTextLayout>(
             FText, [&library](uint16_t id) { return FindEmbeddedFont(library, id); });

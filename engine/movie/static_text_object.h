@@ -53,6 +53,9 @@ public:
 
     // CSMTextSettings of this text (advanced anti-aliasing is drawn as normal anti-aliasing).
     std::optional<swf::TCsmTextSettings> Settings;
+    // The library of the movie that defined it, whose fonts it is set in (a movie loaded into a
+    // clip or a level has its own).
+    const TLibrary* Library = nullptr;
 
 private:
     swf::TStaticText FText;
