@@ -316,7 +316,10 @@ void TInterpreter::RunRange(TVm::TFrameState& f, size_t begin, size_t end) {
         }
         case 0x1C: { // GetVariable
             TValue name = Pop();
-            Push(GetVariable(f, FVm.ToString(name)));
+            TValue value = GetVariable(f, FVm.ToString(name));
+            // SWF 4 has no clip values: a name or path of a clip reads as undefined.
+            if (v < 5 && TVm::AsClip(value)) value = TValue();
+            Push(std::move(value));
             break;
         }
         case 0x1D: { // SetVariable

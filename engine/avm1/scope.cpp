@@ -60,7 +60,8 @@ TObject* TInterpreter::SuperObject(TVm::TFrameState& f) {
 
 TValue TInterpreter::GetVariable(TVm::TFrameState& f, const std::string& name) {
     bool cs = FVm.CaseSensitive();
-    size_t sep = name.find_last_of(":.");
+    // SWF 4 knows only slash paths: a dot is part of the name there.
+    size_t sep = f.Version < 5 ? name.find_last_of(':') : name.find_last_of(":.");
     bool hasSlash = name.find('/') != std::string::npos;
     if (sep == std::string::npos && !hasSlash) {
         if (NameIs(name, "this", cs)) {
@@ -93,6 +94,7 @@ TValue TInterpreter::GetVariable(TVm::TFrameState& f, const std::string& name) {
         TObject* o = ResolvePath(f, name);
         return o ? TValue(o) : TValue();
     }
+    if (path.empty() && f.Version < 5) return TValue(); // ":x" names nothing in SWF 4
     TObject* o = path.empty() ? f.Target : ResolvePath(f, path);
     if (!o) return TValue();
     return FVm.GetMember(o, var);

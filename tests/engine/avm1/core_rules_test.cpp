@@ -67,6 +67,13 @@ TActionWriter TraceOf(std::vector<TPushValue> values, A op) {
     return w;
 }
 
+// x = 5; trace(eval(":x"))
+TActionWriter ColonX() {
+    TActionWriter w;
+    w.Push({S("x"), 5.0}).Op(A::acSetVariable).Push(S(":x")).Op(A::acGetVariable).Op(A::acTrace);
+    return w;
+}
+
 } // namespace
 
 TEST(Avm1CoreRules, ConversionsAndComparisons) {
@@ -104,6 +111,8 @@ TEST(Avm1CoreRules, ConversionsAndComparisons) {
         {"less2 stops at an object without a primitive", std::move(objectWithoutPrimitive), 8, "a\nfalse\n"},
         {"toString giving a number names the type", std::move(toStringNumber), 8, "o\n[type Object]\n"},
         {"swf4 sees no global NaN", std::move(swf4Globals), 4, "1\n"},
+        {"swf4 :x names nothing", ColonX(), 4, "undefined\n"},
+        {"swf5 :x is the timeline's x", ColonX(), 5, "5\n"},
         {"swf4 functions follow swf5", std::move(swf4Function), 4, "true\n1\n"},
         {"swf5 reads no hex", TraceOf({S("0x10")}, A::acToNumber), 5, "NaN\n"},
         {"swf6 hex with a sign after 0x", TraceOf({S("0x-10")}, A::acToNumber), 6, "-16\n"},
