@@ -44,7 +44,9 @@ uint32_t Unmultiply(uint32_t p) {
     uint32_t a = p >> 24;
     if (a == 255) return p;
     if (a == 0) return 0;
-    auto ch = [&](int s) { return std::min<uint32_t>(255, ((p >> s & 0xff) * 255 + (a - 1) / 2) / a) << s; };
+    // Flash Player rounds up from 0.4 of a step on, not from the half: 115 at alpha 168 (174.55)
+    // reads 174, 16 at alpha 18 (226.67) reads 227.
+    auto ch = [&](int s) { return std::min<uint32_t>(255, ((p >> s & 0xff) * 255 * 5 + 2 * a) / (5 * a)) << s; };
     return a << 24 | ch(16) | ch(8) | ch(0);
 }
 
@@ -742,6 +744,24 @@ NATIVE(ClipAttachBitmap) {
     return TValue();
 }
 
+// MovieClip.beginBitmapFill(bitmap, matrix, repeat = true, smoothing = false)
+NATIVE(ClipBeginBitmapFill) {
+    IClip* c = self ? self->Clip : nullptr;
+    auto* h = TVm::Arg(a, 0).Object() ? dynamic_cast<TBitmapHolder*>(TVm::Arg(a, 0).Object()->Data.get()) : nullptr;
+    if (!c || !h || h->Bitmap->Disposed) return TValue();
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    if (TObject* mo = TVm::Arg(a, 1).Object()) {
+        const char* names[] = {"a", "b", "c", "d", "tx", "ty"};
+        for (int i = 0; i < 6; ++i) {
+            double v = vm.ToNumber(vm.GetMember(mo, names[i]));
+            m[i] = std::isfinite(v) ? v : (i == 0 || i == 3 ? 1 : 0);
+        }
+    }
+    bool repeat = a.size() > 2 ? vm.ToBoolean(a[2]) : true;
+    c->BeginBitmapFill(h->Bitmap, m, repeat, vm.ToBoolean(TVm::Arg(a, 3)));
+    return TValue();
+}
+
 void Getter(TVm& vm, TObject* on, const char* name, TNativeFn get) {
     TProperty& p = on->SetOwn(name, TValue(), 0);
     p.Virtual = true;
@@ -793,6 +813,7 @@ void InstallBitmapData(TVm& vm) {
     vm.DefineNative(p, "pixelDissolve", BmdPixelDissolve);
     vm.DefineNative(ctor, "loadBitmap", BmdLoadBitmap);
     if (vm.MovieClipProto) vm.DefineNative(vm.MovieClipProto, "attachBitmap", ClipAttachBitmap);
+    if (vm.MovieClipProto) vm.DefineNative(vm.MovieClipProto, "beginBitmapFill", ClipBeginBitmapFill);
     ctor->SetOwn("RED_CHANNEL", 1.0);
     ctor->SetOwn("GREEN_CHANNEL", 2.0);
     ctor->SetOwn("BLUE_CHANNEL", 4.0);

@@ -14,6 +14,7 @@ void TDrawing::Clear() {
     FFills.clear();
     FLines.clear();
     FEdges.clear();
+    FFillBitmaps.clear();
     FFillOpen = FLineSet = false;
     FPen = FFillStart = TPoint{};
     Changed();
@@ -49,6 +50,23 @@ void TDrawing::BeginFill(std::optional<swf::TFillStyle> fill) {
         FFillStart = FPen;
     }
     Changed();
+}
+
+void TDrawing::BeginBitmapFill(std::shared_ptr<avm1::IBitmapPixels> pixels, const TMatrix& matrix, bool repeat,
+                               bool smooth) {
+    // The same bitmap filled again keeps its id; a drawing names at most a few thousand.
+    size_t index = 0;
+    while (index < FFillBitmaps.size() && FFillBitmaps[index] != pixels) ++index;
+    if (index == FFillBitmaps.size()) {
+        if (FFillBitmaps.size() >= 4096) return;
+        FFillBitmaps.push_back(std::move(pixels));
+    }
+    swf::TFillStyle fill;
+    fill.Kind = repeat ? (smooth ? swf::TFillKind::fkRepeatingBitmap : swf::TFillKind::fkRepeatingBitmapHard)
+                       : (smooth ? swf::TFillKind::fkClippedBitmap : swf::TFillKind::fkClippedBitmapHard);
+    fill.Matrix = matrix;
+    fill.BitmapId = uint16_t(kFirstBitmapId - index);
+    BeginFill(fill);
 }
 
 void TDrawing::SetLineStyle(std::optional<swf::TLineStyle> style) {
@@ -174,6 +192,36 @@ TBounds TDrawing::Bounds() const {
         include(FFillStart, half);
     }
     return b;
+}
+
+std::shared_ptr<const render::TBitmap> TDrawing::FillBitmap(uint16_t id) const {
+    if (id > kFirstBitmapId || size_t(kFirstBitmapId - id) >= FFillBitmaps.size()) return nullptr;
+    size_t index = kFirstBitmapId - id;
+    const avm1::IBitmapPixels& pixels = *FFillBitmaps[index];
+    const uint32_t* argb = pixels.Argb();
+    if (!argb || pixels.Width() <= 0 || pixels.Height() <= 0) return nullptr; // disposed
+    if (FConverted.size() < FFillBitmaps.size()) FConverted.resize(FFillBitmaps.size());
+    TConverted& c = FConverted[index];
+    if (!c.Bitmap || c.Version != pixels.Version() || c.Bitmap->Width != pixels.Width() ||
+        c.Bitmap->Height != pixels.Height()) {
+        auto copy = std::make_shared<render::TBitmap>(render::TBitmap::Make(pixels.Width(), pixels.Height()));
+        for (int32_t y = 0; y < copy->Height; ++y) {
+            uint8_t* out = copy->Row(y);
+            const uint32_t* in = argb + size_t(y) * size_t(copy->Width);
+            for (int32_t x = 0; x < copy->Width; ++x, out += 4) {
+                uint32_t p = in[x];
+                out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p), out[3] = uint8_t(p >> 24);
+            }
+        }
+        c.Bitmap = std::move(copy);
+        c.Version = pixels.Version();
+    }
+    return c.Bitmap;
+}
+
+std::shared_ptr<const render::TBitmap> TDrawingBitmaps::FindBitmap(uint16_t id) const {
+    if (auto b = FDrawing.FillBitmap(id)) return b;
+    return Outer ? Outer->FindBitmap(id) : nullptr;
 }
 
 bool TDrawing::Contains(TPoint local) const { return ShapeContainsPoint(Shape(), local); }

@@ -12,11 +12,26 @@
 #include <optional>
 #include <vector>
 
+#include "engine/avm1/host.h"
 #include "engine/base/geom.h"
+#include "engine/render/bitmap.h"
 #include "engine/render/shape_cache.h"
 #include "engine/swf/shape.h"
 
 namespace sonavel::movie {
+
+class TDrawing;
+
+// The bitmaps a drawing's bitmap fills name, then whatever `Outer` has. UI thread.
+class TDrawingBitmaps final : public render::TBitmapProvider {
+public:
+    explicit TDrawingBitmaps(const TDrawing& drawing) : FDrawing(drawing) {}
+    std::shared_ptr<const render::TBitmap> FindBitmap(uint16_t id) const override;
+    const render::TBitmapProvider* Outer = nullptr;
+
+private:
+    const TDrawing& FDrawing;
+};
 
 class TDrawing {
 public:
@@ -25,6 +40,15 @@ public:
     // Closes the fill in progress, then starts `fill` at the pen (nullopt: no new fill).
     void BeginFill(std::optional<swf::TFillStyle> fill);
     void EndFill() { BeginFill(std::nullopt); }
+    // A fill of a script's bitmap (beginBitmapFill); `matrix` maps bitmap pixels (as twips) here.
+    void BeginBitmapFill(std::shared_ptr<avm1::IBitmapPixels> pixels, const TMatrix& matrix, bool repeat, bool smooth);
+    // The bitmaps bitmap fills draw, by the ids their fill styles carry (see BitmapFillId).
+    const std::vector<std::shared_ptr<avm1::IBitmapPixels>>& FillBitmaps() const { return FFillBitmaps; }
+    // Fill styles name script bitmaps by ids counted down from here; no library uses them.
+    static constexpr uint16_t kFirstBitmapId = 0xFFFE;
+    // The pixels of the bitmap fill `id` as the renderer takes them (converted again only after
+    // they changed), or null when `id` is none of this drawing's.
+    std::shared_ptr<const render::TBitmap> FillBitmap(uint16_t id) const;
     // The style of the lines drawn from now on; nullopt draws none.
     void SetLineStyle(std::optional<swf::TLineStyle> style);
     // Gives the line style in force a fill (lineGradientStyle); nothing without a line style.
@@ -66,6 +90,12 @@ private:
     std::vector<TFillRun> FFills;
     std::vector<TLineRun> FLines;
     std::vector<TEdge> FEdges; // everything drawn, for bounds
+    std::vector<std::shared_ptr<avm1::IBitmapPixels>> FFillBitmaps;
+    struct TConverted {
+        uint64_t Version = ~uint64_t(0);
+        std::shared_ptr<const render::TBitmap> Bitmap;
+    };
+    mutable std::vector<TConverted> FConverted;
     bool FFillOpen = false;    // the last of FFills is still being drawn
     bool FLineSet = false;     // the last of FLines is the style in force
     TPoint FPen, FFillStart;

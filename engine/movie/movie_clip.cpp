@@ -467,7 +467,14 @@ TDrawing& TMovieClip::Drawing() {
 void TMovieClip::RenderSelf(render::TRenderContext& ctx) {
     // A movie loaded here fills with the bitmaps of its own library.
     const render::TBitmapProvider* outer = FLoadedMovie ? ctx.SwapBitmaps(&FLoadedMovie->Library) : nullptr;
-    if (FDrawing && !FDrawing->Empty()) ctx.DrawShape(FDrawing->Shape());
+    if (FDrawing && !FDrawing->Empty()) {
+        // Bitmap fills of the drawing find the script's pixels first.
+        TDrawingBitmaps bitmaps(*FDrawing);
+        bool own = !FDrawing->FillBitmaps().empty();
+        if (own) bitmaps.Outer = ctx.SwapBitmaps(&bitmaps);
+        ctx.DrawShape(FDrawing->Shape());
+        if (own) ctx.SwapBitmaps(bitmaps.Outer);
+    }
     std::vector<int32_t> masks; // clip depths of the open masks, innermost last
     for (const auto& [depth, child] : FChildren) {
         while (!masks.empty() && depth > masks.back()) {

@@ -90,6 +90,7 @@ public:
     void LineStyle(const swf::TLineStyle* style) override;
     void LineFill(const swf::TFillStyle& fill) override;
     void BeginFill(const swf::TFillStyle* fill) override;
+    void BeginBitmapFill(std::shared_ptr<avm1::IBitmapPixels> pixels, const double* m6, bool repeat, bool smooth) override;
     void EndFill() override;
     void MoveTo(double x, double y) override;
     void LineTo(double x, double y) override;

@@ -601,6 +601,14 @@ void TClipAdapter::LineFill(const swf::TFillStyle& fill) {
 void TClipAdapter::BeginFill(const swf::TFillStyle* fill) {
     if (auto* c = Clip()) c->Drawing().BeginFill(fill ? std::optional(*fill) : std::nullopt);
 }
+void TClipAdapter::BeginBitmapFill(std::shared_ptr<avm1::IBitmapPixels> pixels, const double* m6, bool repeat,
+                                   bool smooth) {
+    movie::TMovieClip* c = Clip();
+    if (!c || !pixels) return;
+    // One bitmap pixel is one twip of the fill's space: the script's matrix in pixels, scaled.
+    TMatrix m{m6[0] * kTwips, m6[1] * kTwips, m6[2] * kTwips, m6[3] * kTwips, DrawTwips(m6[4]), DrawTwips(m6[5])};
+    c->Drawing().BeginBitmapFill(std::move(pixels), m, repeat, smooth);
+}
 void TClipAdapter::EndFill() {
     if (auto* c = Clip()) c->Drawing().EndFill();
 }

@@ -190,7 +190,8 @@ void Rect(sw::TActionWriter& a, const std::string& clip, double x, double y, dou
 }
 
 // 200 x 100: a red square, a red-to-blue gradient square, a green line, a blue square masked
-// to its left half, and the root's yellow drawing beneath a black timeline square.
+// to its left half, the root's yellow drawing beneath a black timeline square, and a rectangle
+// filled with a script's bitmap.
 sw::TBytes PictureMovie() {
     sw::TSwfWriter w(8, 200, 100, 12);
     w.SetBackground(sw::TColor::Rgb(0xffffff));
@@ -232,6 +233,15 @@ sw::TBytes PictureMovie() {
     Call(a, "m", "setMask", {std::string("k")});
     Call(a, "_root", "beginFill", {double(0xffff00)});
     Rect(a, "_root", 140, 70, 60, 30);
+    // bmd = new flash.display.BitmapData(4, 4, false, 0xff00ff); b.beginBitmapFill(bmd)
+    a.Push(std::string("bmd"));
+    a.Push({double(0xff00ff), false, 4.0, 4.0, 4.0, std::string("flash")}).Op(A::acGetVariable);
+    a.Push(std::string("display")).Op(A::acGetMember).Push(std::string("BitmapData")).Op(A::acNewMethod);
+    a.Op(A::acSetVariable);
+    Call(a, "_root", "createEmptyMovieClip", {std::string("b"), 6.0});
+    a.Push(std::string("bmd")).Op(A::acGetVariable).Push(1.0);
+    a.Push(std::string("b")).Op(A::acGetVariable).Push(std::string("beginBitmapFill")).Op(A::acCallMethod).Op(A::acPop);
+    Rect(a, "b", 110, 40, 30, 20);
     a.Stop();
     w.Add(sw::DoAction(a));
     w.ShowFrame();
@@ -275,6 +285,7 @@ TEST(DrawingScripts, PictureAtKnownPixels) {
         {"masked, outside the mask", 40, 75, 0xffffff, 0},
         {"the root's drawing", 190, 95, 0xffff00, 0},
         {"the timeline child over it", 150, 80, 0x000000, 0},
+        {"a bitmap fill, repeated", 125, 50, 0xff00ff, 0},
     };
     for (const TProbe& p : probes) {
         QRgb c = image.pixel(p.X, p.Y);
