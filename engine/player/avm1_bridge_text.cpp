@@ -343,7 +343,9 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     } else if (name == "sharpness") m.SetSharpness(vm.ToNumber(v));
     else if (name == "thickness") m.SetThickness(vm.ToNumber(v));
     else if (name == "tabIndex") {
-        if (Object()) Object()->SetOwn(kTabIndexSlot, v, avm1::pfDontEnum);
+        // Kept as an unsigned 32-bit number (nothing for undefined and null).
+        avm1::TValue kept = v.IsNullish() ? avm1::TValue() : avm1::TValue(double(avm1::ToUint32(vm.ToNumber(v))));
+        if (Object()) Object()->SetOwn(kTabIndexSlot, kept, avm1::pfDontEnum);
     }
     else if (name == "length" || name == "textWidth" || name == "textHeight" || name == "maxscroll" ||
              name == "bottomScroll" || name == "maxhscroll")
