@@ -42,12 +42,12 @@ void TSoundPlayer::StartSound(TMovieClip& clip, const TFrameTag& frameTag) {
     auto it = FStreams.find(root.InstanceId());
     if (it != FStreams.end() && it->second.Stream && it->second.Stream == FSystem.LeadingStream())
         delay = FSystem.FrameSoundDelay(it->second.LastFrame == root.CurrentFrame());
-    PlayLibrarySound(clip.Stage(), start->SoundId, start->Info, OwnerOf(clip), delay);
+    PlayLibrarySound(clip.Stage(), start->SoundId, start->Info, OwnerOf(clip), delay, &clip.OwnerMovie().Library);
 }
 
 uint32_t TSoundPlayer::PlayLibrarySound(TStage& stage, uint16_t soundId, const swf::TSoundInfo& info, uint64_t owner,
-                                        size_t delayFrames) {
-    auto character = stage.Library().Get(soundId);
+                                        size_t delayFrames, const TLibrary* library) {
+    auto character = (library ? *library : stage.Library()).Get(soundId);
     if (!character || character->Kind() != TCharacterKind::ckSound) return 0;
     const auto& sound = static_cast<const TSoundCharacter&>(*character).Sound();
     if (info.SyncStop) {
@@ -59,7 +59,7 @@ uint32_t TSoundPlayer::PlayLibrarySound(TStage& stage, uint16_t soundId, const s
 
 // A button's sound belongs to the movie, not to the button: it plays on when the button goes.
 void TSoundPlayer::ButtonSound(TDisplayObject& button, uint16_t soundId, const swf::TSoundInfo& info) {
-    PlayLibrarySound(button.Stage(), soundId, info);
+    PlayLibrarySound(button.Stage(), soundId, info, 0, 0, &button.OwnerMovie().Library);
 }
 
 namespace {

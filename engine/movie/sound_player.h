@@ -13,6 +13,8 @@
 
 namespace sonavel::movie {
 
+class TLibrary;
+
 class TStage;
 
 class TSoundPlayer final : public TSoundHost {
@@ -42,8 +44,10 @@ public:
 
     // Starts library sound `soundId` of `stage`'s movie with `info`, owned by `owner` (0:
     // the movie), heard after `delayFrames` (44.1 kHz). Returns the instance, 0 when nothing plays.
+    // `library`: the one `soundId` belongs to (a movie loaded into a clip has its own); null: the
+    // stage's.
     uint32_t PlayLibrarySound(TStage& stage, uint16_t soundId, const swf::TSoundInfo& info, uint64_t owner = 0,
-                              size_t delayFrames = 0);
+                              size_t delayFrames = 0, const TLibrary* library = nullptr);
     void StopLibrarySound(TStage& stage, uint16_t soundId);
 
     // How far the timeline is ahead of the main stream sound, in frames (see TSoundSystem).
