@@ -187,3 +187,11 @@ TEST(Avm1BitmapData, DrawOfABitmapThroughAMatrixInsideTheClip) {
         s.Call("d", "getPixel", {x, y});
     EXPECT_EQ(Traces(s), (std::vector<std::string>{"255", "16711680", "16711680", "255", "255"}));
 }
+
+TEST(Avm1BitmapData, ReadingBackRoundsUpFromFourTenthsOfAStep) {
+    // 175 at alpha 168 is kept as 115, which reads back as 174.55: Flash Player gives 174.
+    TScript s;
+    s.New("b", "display", "BitmapData", {1.0, 1.0, true, 0.0}).Do("b", "setPixel32", {0.0, 0.0, 2830086063.0});
+    s.Call("b", "getPixel32", {0.0, 0.0});
+    EXPECT_EQ(Traces(s), std::vector<std::string>{"-1464947026"});
+}
