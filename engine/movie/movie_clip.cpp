@@ -392,6 +392,7 @@ void TMovieClip::ReplaceContent(std::shared_ptr<const TMovieDefinition> movie) {
     Stage().Sounds().ClipRemoved(*this);
     FDrawing.reset();
     FHoldsLoadedImage = false;
+    FContentReplaced = true;
     FTimeline = movie && movie->Root ? std::shared_ptr<const TTimeline>(movie->Root) : EmptyTimeline();
     if (FTimeline->Frames.empty()) FTimeline = EmptyTimeline();
     FLoadedMovie = std::move(movie);

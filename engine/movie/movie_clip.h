@@ -56,6 +56,9 @@ public:
     // The clip shows an image loaded into it (set after ReplaceContent, which clears it).
     bool HoldsLoadedImage() const { return FHoldsLoadedImage; }
     void SetHoldsLoadedImage(bool v) { FHoldsLoadedImage = v; }
+    // Emptied by unloadMovie (content replaced by nothing, no image shown): scripts see no
+    // frames at all until something is loaded again.
+    bool Unloaded() const { return !FLoadedMovie && FContentReplaced && !FHoldsLoadedImage; }
     uint16_t CurrentFrame() const { return FCurrentFrame; }
     uint16_t TotalFrames() const { return FTimeline->FrameCount(); }
     uint16_t FramesLoaded() const { return TotalFrames(); }
@@ -131,6 +134,7 @@ private:
     bool FHandlesMouse = false;
     bool FLockRoot = false;
     bool FHoldsLoadedImage = false;
+    bool FContentReplaced = false;
     bool FInitialised = false;
     bool FDeferFirstFrame = false;
 };

@@ -144,9 +144,9 @@ TValue TClipAdapter::GetProperty(avm1::TClipProperty p) {
         double r = std::atan2(m.B, m.A) * 180 / kPi;
         return r;
     }
-    case avm1::cpCurrentFrame: return clip ? double(clip->CurrentFrame()) : 1.0;
-    case avm1::cpTotalFrames: return clip ? double(clip->TotalFrames()) : 1.0;
-    case avm1::cpFramesLoaded: return clip ? double(clip->FramesLoaded()) : 1.0;
+    case avm1::cpCurrentFrame: return clip ? double(clip->Unloaded() ? 0 : clip->CurrentFrame()) : 1.0;
+    case avm1::cpTotalFrames: return clip ? double(clip->Unloaded() ? 0 : clip->TotalFrames()) : 1.0;
+    case avm1::cpFramesLoaded: return clip ? double(clip->Unloaded() ? 0 : clip->FramesLoaded()) : 1.0;
     // Flash Player keeps the multiplier in 256ths, cut toward zero.
     case avm1::cpAlpha: return std::trunc(o->ColorTransform().AMult * 256) / 256 * 100;
     case avm1::cpVisible: return o->Visible();
