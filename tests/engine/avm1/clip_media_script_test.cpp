@@ -209,3 +209,15 @@ TEST(SoundScripts, WithNothingHeardTheClockPlaysTheSound) {
     EXPECT_EQ(Play(s, 12), std::vector<std::string>{});
     EXPECT_EQ(Play(s, 40), std::vector<std::string>{"complete at 1000"});
 }
+
+TEST(SoundScripts, ASoundCompleteHandlerStartsTheSoundAgain) {
+    // The replay pattern of lessons: a clip's sound that starts itself again when it ends.
+    TScript s;
+    s.NewSound("s", "=clip").Call("s", "attachSound", {std::string("tone")});
+    sw::TActionWriter again;
+    again.Trace("complete");
+    again.Push(0.0).Push("this").Op(A::acGetVariable).Push("start").Op(A::acCallMethod).Op(A::acPop);
+    s.W.Push("s").Op(A::acGetVariable).Push("onSoundComplete").DefineFunction("", {}, again).Op(A::acSetMember);
+    s.Call("s", "start");
+    EXPECT_EQ(Play(s, 60), (std::vector<std::string>{"complete", "complete"}));
+}
