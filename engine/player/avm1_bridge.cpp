@@ -120,7 +120,19 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
 }
 
 avm1::TValue TAvm1Bridge::RegisteredClass(movie::TDisplayObject& object) {
+    // Object.registerClass names a symbol of the movie whose script called it: a movie loaded
+    // into a clip registers its own symbols, not the loading movie's of the same name.
+    const movie::TMovieDefinition& m = object.OwnerMovie();
+    for (auto& [key, ctor] : FMovieClasses) {
+        if (key.first != &m) continue;
+        auto id = m.Library.FindExport(key.second);
+        if (id && *id == object.CharacterId()) return TValue(ctor);
+    }
+    // Registrations made outside a queued script, for the stage's own symbols.
     for (auto& [name, ctor] : FVm->RegisteredClasses) {
+        bool claimed = false;
+        for (auto& [key, c] : FMovieClasses) claimed |= key.second == name && c == ctor;
+        if (claimed) continue;
         auto id = FStage.Library().FindExport(name);
         if (id && *id == object.CharacterId()) return TValue(ctor);
     }
@@ -698,6 +710,7 @@ void TAvm1Bridge::SyncBoundFields() {
 }
 
 void TAvm1Bridge::ForEachRoot(const std::function<void(avm1::TObject*)>& fn) {
+    for (auto& [key, ctor] : FMovieClasses) fn(ctor);
     for (auto& a : FAdapters)
         if (a->Object()) fn(a->Object());
     auto item = [&](const TQueued& q) {
@@ -714,6 +727,21 @@ void TAvm1Bridge::ForEachRoot(const std::function<void(avm1::TObject*)>& fn) {
 }
 
 void TAvm1Bridge::RunOne(TQueued& q) {
+    // Classes the script registers belong to the movie it comes from (see RegisteredClass).
+    auto before = FVm->RegisteredClasses;
+    const movie::TMovieDefinition* movie = &FStage.Movie();
+    if (auto o = q.Target.lock()) movie = &o->OwnerMovie();
+    RunQueued(q);
+    if (before == FVm->RegisteredClasses) return;
+    for (auto& [name, ctor] : FVm->RegisteredClasses) {
+        auto it = before.find(name);
+        if (it == before.end() || it->second != ctor) FMovieClasses[{movie, name}] = ctor;
+    }
+    for (auto& [name, ctor] : before)
+        if (!FVm->RegisteredClasses.count(name)) FMovieClasses.erase({movie, name});
+}
+
+void TAvm1Bridge::RunQueued(TQueued& q) {
     int version = FStage.Movie().Version();
     avm1::TObject* target = q.TargetObject;
     if (!q.Target.expired()) {

@@ -234,6 +234,9 @@ private:
         std::vector<TQueued> Items;
     };
     void RunOne(TQueued& q);
+    void RunQueued(TQueued& q);
+    // Object.registerClass calls by the movie whose script made them: (movie, linkage name).
+    std::map<std::pair<const movie::TMovieDefinition*, std::string>, avm1::TObject*> FMovieClasses;
     std::deque<TQueued> FInits; // DoInitAction blocks, run ahead of everything else queued
     void RunInits();
     // The class registered for the symbol `object` was made from and its prototype (or none).
