@@ -343,3 +343,47 @@ TEST(Levels, ImportedSpritesPlayWithTheirOwnMovieAndOnlyFromTheLessonFolder) {
     main.ShowFrame();
     EXPECT_EQ(RunMovie(folder, std::move(main), 1), "eye from the lesson folder\n");
 }
+
+TEST(Levels, RegisterClassBindsTheSymbolsOfTheMovieThatCalledIt) {
+    TFolder folder("register-class");
+    // A movie exporting sprite `id` as "Thing", placed as `name`; with `registers`, its init
+    // actions give "Thing" a class whose constructor traces the clip's path.
+    auto movieWith = [](const std::string& name, bool registers, uint16_t id) {
+        sw::TSwfWriter w(8);
+        sw::TTagList inner;
+        inner.ShowFrame();
+        w.Add(sw::DefineSprite(id, inner));
+        w.Add(sw::ExportAssets({{id, "Thing"}}));
+        if (registers) {
+            sw::TActionWriter init;
+            sw::TActionWriter ctor;
+            TraceValue(ctor, "made ", "this");
+            // _global.Thing = function () {...}; Thing extends MovieClip; Object.registerClass("Thing", Thing)
+            init.Push(std::string("_global")).Op(A::acGetVariable).Push(std::string("Thing")).DefineFunction("", {}, ctor).Op(A::acSetMember);
+            init.Push(std::string("Thing")).Op(A::acGetVariable).Push(std::string("MovieClip")).Op(A::acGetVariable).Op(A::acExtends);
+            init.Push(std::string("Thing")).Op(A::acGetVariable).Push(std::string("Thing"));
+            init.Push({2.0, std::string("Object")}).Op(A::acGetVariable).Push(std::string("registerClass")).Op(A::acCallMethod).Op(A::acPop);
+            w.Add(sw::DoInitAction(id, init));
+        }
+        sw::TPlace place;
+        place.CharacterId = id;
+        place.Depth = 1;
+        place.Name = name;
+        w.Add(sw::PlaceObject2(place));
+        return w;
+    };
+    sw::TSwfWriter child = movieWith("t", true, 5);
+    child.ShowFrame();
+    ASSERT_TRUE(child.WriteFile(folder.Lesson("child.swf")));
+    sw::TSwfWriter main = movieWith("m", false, 1);
+    sw::TActionWriter f1;
+    f1.GetUrl("child.swf", "_level1");
+    main.Add(sw::DoAction(f1));
+    main.ShowFrame();
+    sw::TActionWriter f2;
+    f2.Stop();
+    main.Add(sw::DoAction(f2));
+    main.ShowFrame();
+    // The loaded movie's "Thing" has the class; the main movie's own "Thing" does not.
+    EXPECT_EQ(RunMovie(folder, std::move(main), 3), "made _level1.t\n");
+}
