@@ -164,6 +164,12 @@ public:
     virtual IClip* LevelClip(int /*level*/) { return nullptr; }
     // getURL: the host opens only web addresses; `target` as given by the movie.
     virtual void GetUrl(const std::string& /*url*/, const std::string& /*target*/) {}
+    // getURL sending the current timeline's variables: `method` 1 is GET, 2 is POST; the
+    // variables as name and text, in the order Flash Player lists them. By default as GetUrl.
+    virtual void GetUrlWithVariables(const std::string& url, const std::string& target, int /*method*/,
+                                     const std::vector<std::pair<std::string, std::string>>& /*variables*/) {
+        GetUrl(url, target);
+    }
     virtual void FsCommand(const std::string& /*command*/, const std::string& /*args*/) {}
     // System.security.sandboxType: how far the movie's file is trusted.
     virtual std::string SandboxType() { return "localTrusted"; }

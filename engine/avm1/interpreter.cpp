@@ -74,7 +74,7 @@ void TInterpreter::CallFrameActions(TVm::TFrameState& f, const TValue& frame) {
     if (IClip* c = TVm::AsClip(target)) c->CallFrame(which);
 }
 
-TValue TInterpreter::GetUrlAction(TVm::TFrameState& f, const std::string& url, const std::string& target, int /*method*/,
+TValue TInterpreter::GetUrlAction(TVm::TFrameState& f, const std::string& url, const std::string& target, int method,
                                   bool loadTarget, bool loadVars) {
     if (url.size() >= 10 && NameIs(url.substr(0, 10), "fscommand:", false)) {
         FVm.Host().FsCommand(url.substr(10), target);
@@ -103,6 +103,14 @@ TValue TInterpreter::GetUrlAction(TVm::TFrameState& f, const std::string& url, c
             if (url.empty()) c->UnloadMovie();
             else c->LoadMovie(url);
         }
+        return TValue();
+    }
+    if ((method == 1 || method == 2) && f.Target) {
+        // The timeline's own variables go with the request (functions and objects as text too).
+        std::vector<std::pair<std::string, std::string>> variables;
+        for (const std::string& name : f.Target->OwnNames(false))
+            variables.emplace_back(name, FVm.ToString(FVm.GetMember(f.Target, name)));
+        FVm.Host().GetUrlWithVariables(url, target, method, variables);
         return TValue();
     }
     FVm.Host().GetUrl(url, target);

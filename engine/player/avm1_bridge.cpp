@@ -64,6 +64,14 @@ TAvm1Bridge::TAvm1Bridge(movie::TStage& stage, const TPlayerServices& services) 
     limits.TimeoutSeconds = stage.Movie().ScriptTimeoutSeconds > 0 ? stage.Movie().ScriptTimeoutSeconds : 15;
     FVm->SetLimits(limits);
     FVm->StartFrameBudget(); // the first frame's scripts run before any FrameStarting
+    // Flash Player puts its platform and version on _level0 as $version.
+#ifdef _WIN32
+    const char* platform = "WIN ";
+#else
+    const char* platform = "LNX ";
+#endif
+    FVm->SetMember(Adapter(stage.Root())->Object(), "$version",
+                   TValue(platform + std::to_string(services.PlayerVersion) + ",0,0,0"));
     std::string path = stage.Movie().Path;
     if (!path.empty()) {
         std::error_code ec;
@@ -792,6 +800,27 @@ std::vector<std::shared_ptr<movie::TMovieClip>> TAvm1Bridge::LevelRoots() {
     std::vector<std::shared_ptr<movie::TMovieClip>> roots{std::static_pointer_cast<movie::TMovieClip>(FStage.Root().shared_from_this())};
     for (auto& r : FStage.Levels().Roots()) roots.push_back(r);
     return roots;
+}
+
+void TAvm1Bridge::GetUrlWithVariables(const std::string& url, const std::string& target, int method,
+                                      const std::vector<std::pair<std::string, std::string>>& variables) {
+    if (method != 2) {
+        // GET: the variables join the address's query.
+        std::string full = url;
+        for (auto& [name, value] : variables) {
+            full += full.find('?') == std::string::npos ? '?' : '&';
+            full += UrlEncodeComponent(name) + "=" + UrlEncodeComponent(value);
+        }
+        GetUrl(full, target);
+        return;
+    }
+    std::string l = Lower(url);
+    if (l.rfind("http://", 0) != 0 && l.rfind("https://", 0) != 0) {
+        GetUrl(url, target); // refused (or a mailto address, opened as it is)
+        return;
+    }
+    std::string window = Lower(target) == "blank" || Lower(target) == "_blank" ? std::string("_blank") : target;
+    if (FServices.Urls) FServices.Urls->OpenForm(url, window, variables);
 }
 
 void TAvm1Bridge::GetUrl(const std::string& url, const std::string& target) {

@@ -182,6 +182,8 @@ public:
     double TimeMs() override { return FTimeMs; }
     avm1::IClip* LevelClip(int level) override;
     void GetUrl(const std::string& url, const std::string& target) override;
+    void GetUrlWithVariables(const std::string& url, const std::string& target, int method,
+                             const std::vector<std::pair<std::string, std::string>>& variables) override;
     void FsCommand(const std::string& command, const std::string& args) override;
     // A local file may reach other local files, or the network instead when its FileAttributes
     // ask for that (Flash Player's useNetwork flag, 0x01).

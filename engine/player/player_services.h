@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/movie/script_host.h"
 #include "engine/movie/sound_host.h"
@@ -40,6 +42,12 @@ class TUrlOpener {
 public:
     virtual ~TUrlOpener() = default;
     virtual void OpenUrl(const std::string& url, const std::string& window) = 0;
+    // A form posted to `url` (the player has put GET forms into the address already). The
+    // desktop cannot post through a browser: by default the address alone is opened.
+    virtual void OpenForm(const std::string& url, const std::string& window,
+                          const std::vector<std::pair<std::string, std::string>>& variables) {
+        OpenUrl(url, window);
+    }
 };
 
 struct TPlayerServices;

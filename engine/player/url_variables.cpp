@@ -1,5 +1,7 @@
 #include "engine/player/url_variables.h"
 
+#include <cctype>
+
 namespace sonavel::player {
 
 namespace {
@@ -40,6 +42,21 @@ std::vector<std::pair<std::string, std::string>> ParseUrlVariables(std::string_v
         size_t eq = pair.find('=');
         if (eq != std::string_view::npos) out.emplace_back(Decode(pair.substr(0, eq)), Decode(pair.substr(eq + 1)));
         start = amp + 1;
+    }
+    return out;
+}
+
+std::string UrlEncodeComponent(std::string_view text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*') out += char(c);
+        else if (c == ' ') out += '+';
+        else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
     }
     return out;
 }

@@ -13,5 +13,7 @@ namespace sonavel::player {
 std::vector<std::pair<std::string, std::string>> ParseUrlVariables(std::string_view text);
 // The part of `url` after its first '?' (up to a '#'), or "".
 std::string_view UrlQuery(std::string_view url);
+// `text` for a query: letters, digits and "-_.*" as they are, a space as '+', the rest %XX.
+std::string UrlEncodeComponent(std::string_view text);
 
 } // namespace sonavel::player

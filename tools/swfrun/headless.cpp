@@ -14,6 +14,14 @@ void TLoggingUrls::OpenUrl(const std::string& url, const std::string& window) {
     FTrace.Lines.push_back("  Target: " + window);
 }
 
+void TLoggingUrls::OpenForm(const std::string& url, const std::string& window,
+                            const std::vector<std::pair<std::string, std::string>>& variables) {
+    if (!Logging) return;
+    OpenUrl(url, window);
+    FTrace.Lines.push_back("  Method: POST");
+    for (auto& [name, value] : variables) FTrace.Lines.push_back("  Param: " + name + "=" + value);
+}
+
 THeadlessPlayer::THeadlessPlayer(int playerVersion) {
     player::TPlayerServices services;
     services.Images = &FDecoder;

@@ -28,6 +28,8 @@ class TLoggingUrls final : public player::TUrlOpener {
 public:
     explicit TLoggingUrls(TCollectingTrace& trace) : FTrace(trace) {}
     void OpenUrl(const std::string& url, const std::string& window) override;
+    void OpenForm(const std::string& url, const std::string& window,
+                  const std::vector<std::pair<std::string, std::string>>& variables) override;
     bool Logging = false;
 
 private:
