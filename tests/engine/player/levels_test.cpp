@@ -387,3 +387,18 @@ TEST(Levels, RegisterClassBindsTheSymbolsOfTheMovieThatCalledIt) {
     // The loaded movie's "Thing" has the class; the main movie's own "Thing" does not.
     EXPECT_EQ(RunMovie(folder, std::move(main), 3), "made _level1.t\n");
 }
+
+TEST(Levels, GetUrlWithGetSendsTheTimelinesVariablesInTheAddress) {
+    TFolder folder("get-url-vars");
+    sw::TActionWriter f1;
+    f1.Push({std::string("a"), 1.0}).Op(A::acDefineLocal);
+    f1.Push({std::string("b"), std::string("x y")}).Op(A::acDefineLocal);
+    f1.Push({std::string("http://example.com/p"), std::string("_self")}).Raw(0x9A, {0x01}); // GetURL2, GET
+    f1.Push({std::string("file:///etc/passwd"), std::string("_self")}).Raw(0x9A, {0x01});
+    f1.Stop();
+    TOpened opened;
+    RunMovie(folder, Movie({f1}), 1, &opened);
+    // Newest first, and $version, which Flash Player puts on _level0.
+    EXPECT_EQ(opened.Lines.rfind("http://example.com/p?b=x+y&a=1&%24version=", 0), 0u) << opened.Lines;
+    EXPECT_EQ(opened.Lines.find("file:"), std::string::npos);
+}
