@@ -6,12 +6,28 @@
 
 namespace sonavel::text {
 
+namespace {
+constexpr double kGlyphSteps = 4; // glyph origins per device pixel
+} // namespace
+
 void DrawGlyph(render::TRenderContext& ctx, const render::TPath& outline, double x, double y, double scale,
                TRgba color) {
     TMatrix m{scale, 0, 0, scale, x, y};
     ctx.PushTransform(m, TColorTransform{});
     ctx.FillPath(outline, color);
     ctx.PopTransform();
+}
+
+void DrawGlyphOnGrid(render::TRenderContext& ctx, const render::TPath& outline, double x, double y, double scale,
+                       TRgba color) {
+    const TMatrix& m = ctx.Matrix();
+    // Flash Player starts each glyph of a field on a quarter of a device pixel when the field is
+    // neither rotated nor skewed: the origin is rounded after the full matrix, then mapped back.
+    if (m.B == 0 && m.C == 0 && m.A != 0 && m.D != 0) {
+        double px = std::floor((m.A * x + m.Tx) * kGlyphSteps + 0.5) / kGlyphSteps;
+        x = (px - m.Tx) / m.A;
+    }
+    DrawGlyph(ctx, outline, x, y, scale, color);
 }
 
 void FillRect(render::TRenderContext& ctx, const TBounds& r, TRgba color) {
@@ -108,7 +124,7 @@ void FillFieldBackground(render::TRenderContext& ctx, const TBounds& r, TRgba co
 }
 
 void DrawLayout(render::TRenderContext& ctx, const TTextLayout& layout, double dx, double dy) {
-    for (const TLaidGlyph& g : layout.Glyphs) DrawGlyph(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, g.Color);
+    for (const TLaidGlyph& g : layout.Glyphs) DrawGlyphOnGrid(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, g.Color);
     for (const TUnderline& u : layout.Underlines)
         FillRect(ctx, {u.X0 + dx, u.Y + dy - u.Thickness / 2, u.X1 + dx, u.Y + dy + u.Thickness / 2}, u.Color);
 }

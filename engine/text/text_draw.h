@@ -16,6 +16,11 @@ void DrawLayout(render::TRenderContext& ctx, const TTextLayout& layout, double d
 void DrawGlyph(render::TRenderContext& ctx, const render::TPath& outline, double x, double y, double scale,
                TRgba color);
 
+// The same with the origin moved to the nearest quarter of a device pixel when the current matrix is
+// neither rotated nor skewed, as Flash Player places the glyphs of a text field.
+void DrawGlyphOnGrid(render::TRenderContext& ctx, const render::TPath& outline, double x, double y, double scale,
+                       TRgba color);
+
 // A filled rectangle (twips, local coordinates).
 void FillRect(render::TRenderContext& ctx, const TBounds& rect, TRgba color);
 // A field's border: a one-pixel hairline along `rect`, on the pixel grid when the field is not
