@@ -21,6 +21,7 @@
 #include "platform/gui/qt_device_fonts.h"
 #include "platform/gui/qt_image_decoder.h"
 #include "platform/gui/qt_text_clipboard.h"
+#include "platform/movie_url_opener.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ struct TShockwaveFlash::TImpl {
     sonavel::platform::TQtImageDecoder Decoder;
     sonavel::platform::TQtDeviceFonts Fonts;
     sonavel::platform::TQtTextClipboard Clipboard;
+    sonavel::platform::TMovieUrlOpener Urls;
     sonavel::platform::TQPainterBackend Backend;
     std::unique_ptr<sonavel::player::TPlayer> Player;
     QTimer Timer;
@@ -80,6 +82,7 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent) : QWidget(parent), FImpl(std::
     services.Images = &FImpl->Decoder;
     services.Fonts = &FImpl->Fonts;
     services.Clipboard = &FImpl->Clipboard;
+    services.Urls = &FImpl->Urls;
     services.MakeSoundHost = sonavel::player::MixerSoundHostFactory(FImpl->Sound);
     FImpl->Player = std::make_unique<sonavel::player::TPlayer>(std::move(services));
     FImpl->Timer.setSingleShot(true);

@@ -1,6 +1,8 @@
 // Writes a lesson folder of fifteen small movies, each drawn in its own two colours, so that a
 // screenshot tells which lesson is shown: course_fixture <folder> [--list] writes the files, or
 // with --list prints "file background inner" lines (hex colours) for the test scripts.
+// course_fixture <folder> --links <file> writes one movie whose first frame asks getURL for web
+// addresses and for addresses the player must refuse.
 #include <cstdio>
 #include <string>
 
@@ -41,6 +43,23 @@ bool WriteLesson(const std::string& path, int row) {
     return swf.WriteFile(path);
 }
 
+// The web addresses are opened, the rest refused, in this order.
+bool WriteLinksLesson(const std::string& path) {
+    TSwfWriter swf(8, StageWidth, StageHeight, 12);
+    swf.SetBackground(TColor::Rgb(0x336699));
+    TActionWriter actions;
+    actions.GetUrl("file:///etc/passwd", "_blank");
+    actions.GetUrl("https://example.org/lesson?word=cat", "_blank");
+    actions.GetUrl("javascript:alert(1)", "");
+    actions.GetUrl("../../etc/passwd", "_self");
+    actions.GetUrl("mailto:teacher@example.org", "");
+    actions.Stop();
+    swf.Add(DoAction(actions));
+    swf.ShowFrame();
+    swf.End();
+    return swf.WriteFile(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +67,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: course_fixture <folder> [--list]\n");
         return 2;
     }
+    if (argc > 3 && std::string(argv[2]) == "--links") return WriteLinksLesson(std::string(argv[1]) + "/" + argv[3]) ? 0 : 1;
     const bool list = argc > 2 && std::string(argv[2]) == "--list";
     const auto rows = sonavel::TLessonCatalog::Instance().Rows();
     for (size_t i = 0; i < rows.size(); ++i) {
