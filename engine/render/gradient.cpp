@@ -22,11 +22,12 @@ TRgba Mix(TRgba a, TRgba b, double f, bool linear) {
     if (!linear)
         return {Round8(a.R + (b.R - a.R) * f), Round8(a.G + (b.G - a.G) * f), Round8(a.B + (b.B - a.B) * f),
                 Round8(a.A + (b.A - a.A) * f)};
-    // Flash keeps linear light in eight bits too: both conversions truncate.
+    // Flash keeps linear light in eight bits too: the way in truncates, the way back rounds, so
+    // even a stop's own colour changes (blue 14,20,255 shows as 13,13,255).
     auto ch = [&](uint8_t x, uint8_t y) {
         double lx = std::floor(ToLinear(x) * 255.0), ly = std::floor(ToLinear(y) * 255.0);
         double v = std::floor(lx + (ly - lx) * f);
-        return Round8(FromLinear(v / 255.0));
+        return Round8(FromLinear(v / 255.0) + 0.5);
     };
     return {ch(a.R, b.R), ch(a.G, b.G), ch(a.B, b.B), Round8(a.A + (b.A - a.A) * f)};
 }
@@ -55,11 +56,11 @@ TGradientRamp BuildGradientRamp(const std::vector<swf::TGradientStop>& input, sw
     size_t k = 0;
     for (int i = 0; i < 256; ++i) {
         if (i <= first.Ratio) {
-            ramp[i] = first.Color;
+            ramp[i] = Mix(first.Color, first.Color, 0, linear);
             continue;
         }
         if (i >= last.Ratio) {
-            ramp[i] = last.Color;
+            ramp[i] = Mix(last.Color, last.Color, 0, linear);
             continue;
         }
         while (k + 1 < stops.size() && stops[k + 1].Ratio < i) ++k;

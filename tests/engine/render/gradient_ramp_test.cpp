@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/gradient.h"
+
+using namespace sonavel;
+using namespace sonavel::render;
+using swf::TInterpolation;
+
+namespace {
+
+const std::vector<swf::TGradientStop> kRedToBlue = {{0, {255, 19, 25, 255}}, {255, {14, 20, 255, 255}}};
+
+} // namespace
+
+// Linear light is kept in eight bits, so dark channels lose their shade even at the stops; an
+// sRGB ramp keeps the stops' colours exactly.
+TEST(GradientRamp, LinearRgbQuantisesStopColours) {
+    struct TCase {
+        TInterpolation Interpolation;
+        TRgba First, Last;
+    } cases[] = {
+        {TInterpolation::inLinearRgb, {255, 13, 22, 255}, {13, 13, 255, 255}},
+        {TInterpolation::inRgb, {255, 19, 25, 255}, {14, 20, 255, 255}},
+    };
+    for (const TCase& c : cases) {
+        TGradientRamp ramp = BuildGradientRamp(kRedToBlue, c.Interpolation);
+        EXPECT_EQ(ramp[0], c.First);
+        EXPECT_EQ(ramp[255], c.Last);
+    }
+    // Pad entries outside the stops are quantised the same way.
+    TGradientRamp padded = BuildGradientRamp({{60, {14, 20, 255, 255}}, {200, {255, 19, 25, 255}}},
+                                             TInterpolation::inLinearRgb);
+    EXPECT_EQ(padded[10], (TRgba{13, 13, 255, 255}));
+    EXPECT_EQ(padded[250], (TRgba{255, 13, 22, 255}));
+}
