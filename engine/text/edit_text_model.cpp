@@ -260,7 +260,12 @@ double TEditTextModel::MaxHScroll() const {
     return std::max(0.0, Layout().TextWidth - (b.XMax - b.XMin - 2 * kGutter));
 }
 
-void TEditTextModel::SetHScroll(double twips) { FHScroll = std::clamp(twips, 0.0, MaxHScroll()); }
+void TEditTextModel::SetHScroll(double twips) {
+    // Scripts scroll by whole pixels; the pixel that stands for the end (as maxhscroll reads it)
+    // scrolls to the end itself, so the last glyph ends at the field's inner edge.
+    double max = MaxHScroll();
+    FHScroll = max > 0 && twips >= std::round(max / kTwipsPerPixel) * kTwipsPerPixel ? max : std::clamp(twips, 0.0, max);
+}
 
 void TEditTextModel::ScrollToCaret() {
     const TTextLayout& l = Layout();
@@ -514,12 +519,12 @@ void TEditTextModel::Draw(render::TRenderContext& ctx, bool caretOn) const {
     double dx = b.XMin - FHScroll, dy = b.YMin - ScrollOffsetY();
     double w = b.XMax - b.XMin, h = b.YMax - b.YMin;
     bool overflow = FScroll > 0 || FHScroll > 0 || l.TextWidth + 2 * kGutter > w + 1 || l.TextHeight + 2 * kGutter > h + 1;
-    // Glyphs whose boxes reach past the field are clipped to it, as Flash Player clips fields;
-    // not when the field is a mask, which masks with all its glyphs.
+    // Glyphs whose boxes reach past the field are clipped to it, inside the gutter, as Flash
+    // Player clips fields; not when the field is a mask, which masks with all its glyphs.
     if (ctx.DrawingMaskShape()) overflow = false;
     if (overflow) {
         ctx.PushMask();
-        FillRect(ctx, b, {0, 0, 0, 255});
+        FillRect(ctx, {b.XMin + kGutter, b.YMin + kGutter, b.XMax - kGutter, b.YMax - kGutter}, {0, 0, 0, 255});
         ctx.BeginMaskedContent();
     }
     size_t sb = SelectionBegin(), se = SelectionEnd();

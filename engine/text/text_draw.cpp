@@ -8,6 +8,7 @@ namespace sonavel::text {
 
 namespace {
 constexpr double kGlyphSteps = 4; // glyph origins per device pixel
+double OnGlyphGrid(double device) { return std::floor(device * kGlyphSteps + 0.5) / kGlyphSteps; }
 } // namespace
 
 void DrawGlyph(render::TRenderContext& ctx, const render::TPath& outline, double x, double y, double scale,
@@ -24,8 +25,7 @@ void DrawGlyphOnGrid(render::TRenderContext& ctx, const render::TPath& outline, 
     // Flash Player starts each glyph of a field on a quarter of a device pixel when the field is
     // neither rotated nor skewed: the origin is rounded after the full matrix, then mapped back.
     if (m.B == 0 && m.C == 0 && m.A != 0 && m.D != 0) {
-        double px = std::floor((m.A * x + m.Tx) * kGlyphSteps + 0.5) / kGlyphSteps;
-        x = (px - m.Tx) / m.A;
+        x = (OnGlyphGrid(m.A * x + m.Tx) - m.Tx) / m.A;
     }
     DrawGlyph(ctx, outline, x, y, scale, color);
 }
@@ -141,7 +141,15 @@ void DrawSelection(render::TRenderContext& ctx, const TTextLayout& layout, size_
         double x0 = layout.CharX[b];
         double x1 = layout.CharX[e - 1] + layout.CharWidth[e - 1];
         if (x1 <= x0) x1 = x0 + 60; // a selected line end shows as a small block
-        FillRect(ctx, {x0 + dx, l.Top + dy, x1 + dx, l.Top + l.Ascent + l.Descent + dy}, color);
+        x0 += dx;
+        x1 += dx;
+        // The highlight's sides sit on the glyphs' grid, as the glyphs do.
+        const TMatrix& m = ctx.Matrix();
+        if (m.B == 0 && m.C == 0 && m.A != 0 && m.D != 0) {
+            x0 = (OnGlyphGrid(m.A * x0 + m.Tx) - m.Tx) / m.A;
+            x1 = (OnGlyphGrid(m.A * x1 + m.Tx) - m.Tx) / m.A;
+        }
+        FillRect(ctx, {x0, l.Top + dy, x1, l.Top + l.Ascent + l.Descent + dy}, color);
     }
 }
 
@@ -152,6 +160,13 @@ void DrawCaret(render::TRenderContext& ctx, const TTextLayout& layout, size_t ca
     const TLaidLine& l = layout.Lines[layout.LineOf(caret)];
     double x = layout.CharX[caret] + dx;
     const TMatrix& m = ctx.Matrix();
+    if (AxisAligned(m)) {
+        // One whole device column, the one the caret's position falls in.
+        double px = std::floor(m.A * x + m.Tx);
+        double y0 = m.D * (l.Top + dy) + m.Ty, y1 = m.D * (l.Top + l.Ascent + l.Descent + dy) + m.Ty;
+        FillDeviceRects(ctx, {{px, y0, px + 1, y1}}, color);
+        return;
+    }
     double sx = std::hypot(m.A, m.B);
     double w = sx > 0 ? 1 / sx : 20;
     FillRect(ctx, {x, l.Top + dy, x + w, l.Top + l.Ascent + l.Descent + dy}, color);
