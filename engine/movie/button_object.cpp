@@ -1,5 +1,9 @@
 #include "engine/movie/button_object.h"
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 #include "engine/movie/definition_registry.h"
 #include "engine/movie/filter_convert.h"
 #include "engine/movie/movie_definition.h"
@@ -23,6 +27,24 @@ void TButtonCharacter::SetColorTransform(const TColorTransform& c) {
 TButtonObject::TButtonObject(TStage& stage, std::shared_ptr<const TButtonCharacter> button)
     : TDisplayObject(stage, button), FButton(std::move(button)) {}
 
+TButtonObject::~TButtonObject() {
+    // A state object a script still holds must not point back at a button that is gone.
+    for (auto& [depth, child] : FChildren) child->SetButtonOwner(nullptr);
+    for (auto& [depth, child] : FHit) child->SetButtonOwner(nullptr);
+}
+
+TDisplayObject* TButtonObject::ChildByName(std::string_view name, bool caseSensitive) const {
+    for (const auto& [depth, child] : FChildren) {
+        const std::string& n = child->Name();
+        if (n.size() != name.size()) continue;
+        bool same = caseSensitive ? n == name : std::equal(n.begin(), n.end(), name.begin(), [](unsigned char a, unsigned char b) {
+            return std::tolower(a) == std::tolower(b);
+        });
+        if (same) return child.get();
+    }
+    return nullptr;
+}
+
 std::shared_ptr<TDisplayObject> TButtonObject::Make(const swf::TButtonRecord& rec) {
     // A button never shows itself inside itself.
     if (rec.CharacterId == FButton->Id()) return nullptr;
@@ -33,6 +55,7 @@ std::shared_ptr<TDisplayObject> TButtonObject::Make(const swf::TButtonRecord& re
     object->SetMatrix(rec.Matrix);
     object->SetColorTransform(rec.ColorTransform);
     object->SetDepth(rec.Depth);
+    object->SetButtonOwner(this);
     if (!rec.Filters.empty()) object->SetFilters(ToRenderFilters(rec.Filters));
     if (rec.BlendMode) object->SetBlendMode(render::BlendModeFromFile(rec.BlendMode));
     return object;
@@ -72,7 +95,10 @@ void TButtonObject::SetVisual(TButtonVisual v) {
             o->OnAdded();
         }
     }
-    for (auto& [depth, child] : FChildren) child->OnRemoved();
+    for (auto& [depth, child] : FChildren) {
+        child->OnRemoved();
+        child->SetButtonOwner(nullptr);
+    }
     FChildren = std::move(next);
 }
 
@@ -100,12 +126,24 @@ bool TButtonObject::HitTestLocal(TPoint local, bool shapeFlag) const {
     return false;
 }
 
+TDisplayObject* TButtonObject::MouseTarget(TPoint pointInParent) {
+    if (!Visible()) return nullptr;
+    TPoint local = Matrix().Inverted().Apply(pointInParent);
+    for (auto it = FChildren.rbegin(); it != FChildren.rend(); ++it)
+        if (TDisplayObject* t = it->second->MouseTarget(local)) return t;
+    return HandlesMouse() && HitTestLocal(local, true) ? this : nullptr;
+}
+
 void TButtonObject::RenderSelf(render::TRenderContext& ctx) {
     for (auto& [depth, child] : FChildren) child->Render(ctx);
 }
 
 void TButtonObject::RunFrame() {
-    for (auto& [depth, child] : FChildren) child->RunFrame();
+    // The state's objects were made in depth order; Flash Player runs the newest first.
+    std::vector<std::shared_ptr<TDisplayObject>> shown;
+    for (auto it = FChildren.rbegin(); it != FChildren.rend(); ++it) shown.push_back(it->second);
+    for (auto& child : shown)
+        if (!child->Removed()) child->RunFrame();
 }
 
 void TButtonObject::Fire(uint16_t conditions, uint32_t clipEvent) {

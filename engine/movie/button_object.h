@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "engine/movie/character.h"
 #include "engine/movie/display_object.h"
@@ -38,6 +39,7 @@ enum class TButtonVisual : uint8_t { bvUp, bvOver, bvDown };
 class TButtonObject final : public TDisplayObject {
 public:
     TButtonObject(TStage& stage, std::shared_ptr<const TButtonCharacter> button);
+    ~TButtonObject() override;
     TDisplayKind Kind() const override { return TDisplayKind::dkButton; }
 
     TBounds LocalBounds() const override;
@@ -45,6 +47,9 @@ public:
     TBounds HitBounds() const;
     bool HitTestLocal(TPoint local, bool shapeFlag) const override;
     bool HandlesMouse() const override { return FEnabled; }
+    // What the shown state holds that takes the pointer (a button inside a button) comes
+    // before the button's own hit state.
+    TDisplayObject* MouseTarget(TPoint pointInParent) override;
     void MouseEvent(TMouseEventKind kind) override;
     void RunFrame() override;
     void OnAdded() override;
@@ -58,6 +63,10 @@ public:
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool enabled) { FEnabled = enabled; }
     bool TrackAsMenu() const { return FButton->Definition().TrackAsMenu; }
+    // The objects of the shown state, by depth (scripts reach named ones through the button).
+    const std::map<int32_t, std::shared_ptr<TDisplayObject>>& ShownChildren() const { return FChildren; }
+    // The shown state's object of that instance name, or null.
+    TDisplayObject* ChildByName(std::string_view name, bool caseSensitive) const;
 
 protected:
     void RenderSelf(render::TRenderContext& ctx) override;

@@ -17,9 +17,14 @@ TMovieClip* TDisplayObject::AsMovieClip() {
     return Kind() == TDisplayKind::dkMovieClip ? static_cast<TMovieClip*>(this) : nullptr;
 }
 
+TDisplayObject* TDisplayObject::Container() const {
+    if (FParent) return FParent;
+    return FButtonOwner;
+}
+
 const TMovieDefinition& TDisplayObject::OwnerMovie() const {
     if (const TMovieDefinition* m = LoadedMovie()) return *m;
-    for (const TMovieClip* p = Parent(); p; p = p->Parent())
+    for (const TDisplayObject* p = Container(); p; p = p->Container())
         if (const TMovieDefinition* m = p->LoadedMovie()) return *m;
     return FStage.Movie();
 }
@@ -27,7 +32,7 @@ const TMovieDefinition& TDisplayObject::OwnerMovie() const {
 namespace {
 // Whether some ancestor draws into a layer of its own, which Alpha and Erase need to act on.
 bool InsideLayer(const TDisplayObject& object) {
-    for (const TMovieClip* p = object.Parent(); p; p = p->Parent())
+    for (const TDisplayObject* p = object.Container(); p; p = p->Container())
         if (p->BlendMode() != render::TBlendMode::bmNormal || !p->Filters().empty() || p->CacheAsBitmap()) return true;
     return false;
 }
@@ -59,8 +64,8 @@ void TDisplayObject::Render(render::TRenderContext& ctx) {
     if (TDisplayObject* mask = ScriptMask()) {
         // The mask sits wherever it is on the display list: drawn from its own parent's space,
         // reached from this object's parent's.
-        TMatrix here = FParent ? FParent->ConcatenatedMatrix() : TMatrix{};
-        TMatrix there = mask->FParent ? mask->FParent->ConcatenatedMatrix() : TMatrix{};
+        TMatrix here = Container() ? Container()->ConcatenatedMatrix() : TMatrix{};
+        TMatrix there = mask->Container() ? mask->Container()->ConcatenatedMatrix() : TMatrix{};
         if (here.Determinant() == 0) return;
         ctx.PushMask();
         ctx.PushTransform(here.Inverted() * there, TColorTransform{});
@@ -120,7 +125,7 @@ bool TDisplayObject::HitTestLocal(TPoint local, bool shapeFlag) const {
 
 TMatrix TDisplayObject::ConcatenatedMatrix() const {
     TMatrix m = FMatrix;
-    for (const TDisplayObject* p = FParent; p; p = p->FParent) m = p->FMatrix * m;
+    for (const TDisplayObject* p = Container(); p; p = p->Container()) m = p->FMatrix * m;
     return m;
 }
 
@@ -131,7 +136,8 @@ TMatrix FixedPointMatrix(const TMatrix& m) {
 }
 
 TMatrix TDisplayObject::FixedConcatenatedMatrix() const {
-    return FixedPointMatrix(FParent ? FParent->FixedConcatenatedMatrix() * FMatrix : FMatrix);
+    const TDisplayObject* up = Container();
+    return FixedPointMatrix(up ? up->FixedConcatenatedMatrix() * FMatrix : FMatrix);
 }
 
 TBounds TDisplayObject::BoundsUnder(const TMatrix& m) const { return RoundedBounds(m.Apply(LocalBounds())); }
@@ -143,7 +149,7 @@ TBounds RoundedBounds(const TBounds& b) {
 
 TColorTransform TDisplayObject::ConcatenatedColorTransform() const {
     TColorTransform c = FColor;
-    for (const TDisplayObject* p = FParent; p; p = p->FParent) c = p->FColor * c;
+    for (const TDisplayObject* p = Container(); p; p = p->Container()) c = p->FColor * c;
     return c;
 }
 

@@ -64,6 +64,11 @@ public:
     void SetDepth(int32_t depth) { FDepth = depth; }
     TMovieClip* Parent() const { return FParent; }
     void SetParent(TMovieClip* parent) { FParent = parent; }
+    // The object that holds this one: its clip, or the button whose state shows it (buttons
+    // hold their state objects without being clips). Geometry, the owning movie and scripts'
+    // paths go through this.
+    TDisplayObject* Container() const;
+    void SetButtonOwner(TDisplayObject* button) { FButtonOwner = button; }
     const TMatrix& Matrix() const { return FMatrix; }
     void SetMatrix(const TMatrix& m) { FMatrix = m; }
     const TColorTransform& ColorTransform() const { return FColor; }
@@ -177,6 +182,7 @@ private:
     uint32_t FInstanceId;
     int32_t FDepth = 0;
     TMovieClip* FParent = nullptr;
+    TDisplayObject* FButtonOwner = nullptr;
     TMatrix FMatrix;
     TColorTransform FColor;
     std::string FName;

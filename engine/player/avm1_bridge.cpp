@@ -122,7 +122,7 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
         });
     }
     if ((object.Kind() == movie::TDisplayKind::dkMovieClip || object.Kind() == movie::TDisplayKind::dkButton) &&
-        object.Name().empty() && object.Parent())
+        object.Name().empty() && object.Container())
         object.SetName(FStage.NextInstanceName());
     return a;
 }
@@ -214,7 +214,7 @@ void TAvm1Bridge::QueueBundle(movie::TMovieClip& clip, std::span<const movie::TF
     // New descendants queued while this clip's frame was being built run with it: after its
     // scripts, or before them when the frame placed them ahead of its DoAction tags.
     auto isDescendant = [&](movie::TDisplayObject* o) {
-        for (movie::TDisplayObject* p = o ? o->Parent() : nullptr; p; p = p->Parent())
+        for (movie::TDisplayObject* p = o ? o->Container() : nullptr; p; p = p->Container())
             if (p == &clip) return true;
         return false;
     };
@@ -269,15 +269,15 @@ void TAvm1Bridge::QueueInitActions(movie::TMovieClip& root, uint16_t spriteId, c
 namespace {
 // Clip actions are part of the PlaceObject in the parent's timeline, so of the parent's movie.
 std::shared_ptr<const std::vector<uint8_t>> PlacedBytes(const movie::TDisplayObject& object) {
-    return object.Parent() ? object.Parent()->OwnerMovie().Bytes : object.Stage().Movie().Bytes;
+    return object.Container() ? object.Container()->OwnerMovie().Bytes : object.Stage().Movie().Bytes;
 }
 int TreeDepth(const movie::TDisplayObject& o) {
     int d = 0;
-    for (auto* p = o.Parent(); p; p = p->Parent()) ++d;
+    for (auto* p = o.Container(); p; p = p->Container()) ++d;
     return d;
 }
 bool IsAncestor(const movie::TDisplayObject* ancestor, const movie::TDisplayObject* o) {
-    for (auto* p = o ? o->Parent() : nullptr; p; p = p->Parent())
+    for (auto* p = o ? o->Container() : nullptr; p; p = p->Container())
         if (p == ancestor) return true;
     return false;
 }
@@ -500,7 +500,7 @@ void TAvm1Bridge::ObjectRemoved(movie::TDisplayObject& object) {
 void TAvm1Bridge::QueueButtonActions(movie::TDisplayObject& button, std::span<const uint8_t> actions, size_t offset) {
     auto bytes = button.OwnerMovie().Bytes;
     if (!bytes) return;
-    movie::TDisplayObject* parent = button.Parent();
+    movie::TDisplayObject* parent = button.Container();
     TQueued q;
     q.Target = parent ? parent->weak_from_this() : button.weak_from_this();
     q.Code = bytes;
@@ -657,8 +657,8 @@ void TAvm1Bridge::RunQueue() {
 avm1::TObject* TAvm1Bridge::VariableOwner(movie::TDisplayObject& field, std::string& name) {
     auto& f = static_cast<movie::TEditTextObject&>(field);
     std::string path = f.VariableName();
-    if (path.empty() || !field.Parent()) return nullptr;
-    avm1::TObject* base = Adapter(*field.Parent())->Object();
+    if (path.empty() || !field.Container()) return nullptr;
+    avm1::TObject* base = Adapter(*field.Container())->Object();
     size_t sep = path.find_last_of(":.");
     if (sep == std::string::npos) {
         name = path;
@@ -786,12 +786,12 @@ avm1::IClip* TAvm1Bridge::LevelClip(int level) {
 movie::TDisplayObject& TAvm1Bridge::LevelRoot(movie::TDisplayObject& object) {
     // A removed clip is the top of its own little tree: its _root is itself.
     movie::TDisplayObject* top = &object;
-    while (top->Parent()) top = top->Parent();
+    while (top->Container()) top = top->Container();
     return *top;
 }
 
 int TAvm1Bridge::LevelOf(const movie::TDisplayObject& object) const {
-    if (object.Parent()) return -1;
+    if (object.Container()) return -1;
     if (&object == &FStage.Root()) return 0;
     return FStage.Levels().LevelOf(object);
 }

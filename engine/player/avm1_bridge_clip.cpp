@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/base/diagnostics.h"
+#include "engine/movie/button_object.h"
 #include "engine/movie/edit_text_object.h"
 #include "engine/movie/movie_clip.h"
 #include "engine/movie/stage.h"
@@ -71,8 +72,9 @@ double TClipAdapter::BytesTotal() const {
 
 IClip* TClipAdapter::Parent() {
     auto* o = Get();
-    if (!o || !o->Parent()) return nullptr;
-    return FBridge.Adapter(*o->Parent());
+    // Objects inside a button's states answer the button.
+    movie::TDisplayObject* up = o ? o->Container() : nullptr;
+    return up ? FBridge.Adapter(*up) : nullptr;
 }
 
 IClip* TClipAdapter::Root() {
@@ -80,7 +82,7 @@ IClip* TClipAdapter::Root() {
     if (!o) return FBridge.Adapter(FBridge.Stage().Root());
     movie::TDisplayObject& level = FBridge.LevelRoot(*o);
     // The nearest clip that locks its root, up to the level's root.
-    for (movie::TDisplayObject* p = o; p && p != &level; p = p->Parent())
+    for (movie::TDisplayObject* p = o; p && p != &level; p = p->Container())
         if (movie::TMovieClip* c = p->AsMovieClip(); c && c->LockRoot()) return FBridge.Adapter(*c);
     return FBridge.Adapter(level);
 }
@@ -95,9 +97,12 @@ void TClipAdapter::SetLockRoot(bool lock) {
 }
 
 IClip* TClipAdapter::ChildByName(std::string_view name, bool caseSensitive) {
-    auto* c = Clip();
-    if (!c || name.empty()) return nullptr;
-    movie::TDisplayObject* child = c->ChildByName(name, caseSensitive);
+    auto* o = Get();
+    if (!o || name.empty()) return nullptr;
+    movie::TDisplayObject* child = nullptr;
+    if (auto* c = o->AsMovieClip()) child = c->ChildByName(name, caseSensitive);
+    else if (o->Kind() == movie::TDisplayKind::dkButton)
+        child = static_cast<movie::TButtonObject*>(o)->ChildByName(name, caseSensitive);
     if (!child) return nullptr;
     return ScriptView(*child);
 }
@@ -110,7 +115,7 @@ IClip* TClipAdapter::ScriptView(movie::TDisplayObject& child) {
     case movie::TDisplayKind::dkMorphShape:
     case movie::TDisplayKind::dkBitmap:
     case movie::TDisplayKind::dkText:
-        return child.Parent() ? FBridge.Adapter(*child.Parent()) : nullptr;
+        return child.Container() ? FBridge.Adapter(*child.Container()) : nullptr;
     default: return FBridge.Adapter(child);
     }
 }
@@ -463,6 +468,12 @@ int32_t TClipAdapter::NextHighestDepth() {
 
 std::vector<IClip*> TClipAdapter::Children() {
     std::vector<IClip*> out;
+    auto* o = Get();
+    if (o && o->Kind() == movie::TDisplayKind::dkButton) {
+        for (auto& [depth, child] : static_cast<movie::TButtonObject*>(o)->ShownChildren())
+            if (!child->Name().empty()) out.push_back(FBridge.Adapter(*child));
+        return out;
+    }
     auto* c = Clip();
     if (!c) return out;
     // Every named child, whatever its kind: scripts enumerate shapes, text and bitmaps by name

@@ -460,7 +460,7 @@ void TAvm1Bridge::WireTextField(movie::TDisplayObject& object) {
         std::string path = spec.substr(0, comma);
         std::vector<TValue> args;
         if (comma != std::string::npos) args.push_back(TValue(spec.substr(comma + 1)));
-        movie::TDisplayObject* parent = o->Parent();
+        movie::TDisplayObject* parent = o->Container();
         avm1::TObject* base = parent ? Adapter(*parent)->Object() : nullptr;
         if (!base || path.empty()) return;
         avm1::TVm& vm = *FVm;

@@ -94,14 +94,14 @@ void NoteButtonClipActions(movie::TDisplayObject& object, const std::vector<swf:
 namespace {
 constexpr const char* kFocusRectSlot = "__focusrect";
 bool GlobalFocusRect(TAvm1Bridge& bridge, movie::TDisplayObject& object) {
-    return bridge.Vm().Version() < 6 || !object.Parent();
+    return bridge.Vm().Version() < 6 || !object.Container();
 }
 } // namespace
 
 avm1::TValue FocusRectProperty(TAvm1Bridge& bridge, movie::TDisplayObject& object) {
     bool shown = bridge.Stage().FocusRectShown();
     if (bridge.Vm().Version() < 6) return shown ? 1.0 : 0.0;
-    if (!object.Parent()) return shown;
+    if (!object.Container()) return shown;
     avm1::TObject* self = bridge.Adapter(object)->Object();
     const avm1::TProperty* slot = self ? self->FindOwn(kFocusRectSlot) : nullptr;
     return slot ? slot->Value : avm1::TValue::Null();
@@ -145,7 +145,7 @@ std::string DropTargetPath(TAvm1Bridge& bridge, movie::TDisplayObject& object) {
     movie::TDisplayObject* target = bridge.Stage().DropTarget(object);
     if (!target) return std::string();
     std::vector<const movie::TDisplayObject*> chain;
-    for (const movie::TDisplayObject* o = target; o && o->Parent(); o = o->Parent()) chain.push_back(o);
+    for (const movie::TDisplayObject* o = target; o && o->Container(); o = o->Container()) chain.push_back(o);
     std::string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) path += "/" + (*it)->Name();
     return path.empty() ? "/" : path;
