@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QTransform>
+#include <QFile>
 #include <QRawFont>
 #include <QString>
 
@@ -219,7 +220,15 @@ std::string GenericKind(const QString& name) {
 bool TQtDeviceFonts::AddFontFile(const std::string& path) {
     if (!QGuiApplication::instance()) return false;
     FFaces.clear();
-    return QFontDatabase::addApplicationFont(QString::fromStdString(path)) >= 0;
+    QFile file(QString::fromStdString(path));
+    QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    int id = QFontDatabase::addApplicationFontFromData(data);
+    if (id < 0) return false;
+    // The file's regular face is drawn from the file itself, even where an installed font has
+    // the same family name.
+    for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+        FFileFaces[family.toLower().toStdString()] = data.toStdString();
+    return true;
 }
 
 void TQtDeviceFonts::SetGenericFamily(const std::string& generic, const std::string& family) {
@@ -229,15 +238,19 @@ void TQtDeviceFonts::SetGenericFamily(const std::string& generic, const std::str
 
 std::string TQtDeviceFonts::ResolveFamily(const std::string& name) const {
     if (!QGuiApplication::instance()) return {};
+    QString first = QString::fromStdString(name).split(',', Qt::SkipEmptyParts).value(0).trimmed();
+    // A family of an added file is that file, even where Qt tells same-named families apart.
+    if (FFileFaces.count(first.toLower().toStdString())) return first.toStdString();
     if (!FGeneric.empty()) {
-        QString first = QString::fromStdString(name).split(',', Qt::SkipEmptyParts).value(0).trimmed();
         std::string kind = GenericKind(first);
         bool generic = !first.isEmpty() && first[0] == '_';
         if (generic || !Installed(first)) {
             auto it = FGeneric.find(kind);
             if (it == FGeneric.end()) it = FGeneric.find("sans");
             if (it == FGeneric.end()) it = FGeneric.begin();
-            if (Installed(QString::fromStdString(it->second))) return it->second;
+            if (FFileFaces.count(QString::fromStdString(it->second).toLower().toStdString()) ||
+                Installed(QString::fromStdString(it->second)))
+                return it->second;
         }
     }
     // A list "A, B" tries each name in turn.
@@ -274,7 +287,11 @@ std::shared_ptr<text::TDeviceFace> TQtDeviceFonts::Face(const std::string& name,
         ReportOnce("device font " + name, "text: font \"" + name + "\" is not installed; using " + family);
     std::vector<TFaceFont> chain;
     QString primary = QString::fromStdString(family);
-    chain.push_back({MakeRaw(primary, bold, italic), primary});
+    auto file = FFileFaces.find(primary.toLower().toStdString());
+    if (file != FFileFaces.end() && !bold && !italic)
+        chain.push_back({QRawFont(QByteArray::fromStdString(file->second), kEm, QFont::PreferNoHinting), primary});
+    else
+        chain.push_back({MakeRaw(primary, bold, italic), primary});
     for (const char* fb : {"WenQuanYi Micro Hei", "AR PL UMing CN", "DejaVu Sans"}) {
         QString f = QString::fromUtf8(fb);
         if (f.compare(primary, Qt::CaseInsensitive) == 0 || !Installed(f)) continue;

@@ -39,6 +39,7 @@ public:
 private:
     std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<text::TDeviceFace>> FFaces;
     std::map<std::string, std::string> FGeneric;
+    std::map<std::string, std::string> FFileFaces; // family (lower case) of an added file: its bytes
 };
 
 } // namespace sonavel::platform

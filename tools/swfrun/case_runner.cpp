@@ -50,6 +50,12 @@ void UseCaseFonts(const std::string& dir, const TTomlValue& root, platform::TQtD
         for (const auto& [generic, list] : d->Table)
             if (list.Kind == TTomlValue::tkArray && !list.Array.empty() && list.Array[0].Kind == TTomlValue::tkString)
                 fonts.SetGenericFamily(generic, list.Array[0].String);
+    // A case recorded with the player's default font (with_default_font, no faces of its own)
+    // was drawn in Noto Sans: every device face stands for it when it is installed.
+    const TTomlValue* options = root.Get("player_options");
+    if (options && options->BoolAt("with_default_font").value_or(false) && !root.Get("default_fonts") &&
+        fonts.HasFamily("Noto Sans"))
+        for (const char* generic : {"sans", "serif", "typewriter"}) fonts.SetGenericFamily(generic, "Noto Sans");
 }
 
 std::vector<TComparison> ReadComparisons(const TTomlValue& root) {
