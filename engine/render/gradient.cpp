@@ -98,7 +98,7 @@ double GradientPosition(TGradientPaint::TKind kind, double x, double y, double f
     double px = x / kExtent, py = y / kExtent;
     if (kind == TGradientPaint::gkRadial || focalPoint == 0) return std::sqrt(px * px + py * py);
     // Focal: the position is how far the point lies from the focal point towards the circle.
-    double f = std::clamp(focalPoint, -0.999, 0.999);
+    double f = std::clamp(focalPoint, -kFocalPointLimit, kFocalPointLimit);
     double dx = px - f, dy = py;
     double dd = dx * dx + dy * dy;
     if (dd == 0) return 0;

@@ -24,6 +24,10 @@ double ApplySpread(double t, swf::TSpreadMode spread);
 TRgba GradientColorAt(const std::vector<swf::TGradientStop>& stops, swf::TInterpolation interpolation,
                       swf::TSpreadMode spread, double t);
 
+// How near the circle a focal point may come: Flash draws any focal point past this as if it lay
+// here (measured against its pictures: 250/256 is kept, 252/256 and beyond draw alike).
+constexpr double kFocalPointLimit = 0.98;
+
 // The position (before spreading) of a point of the gradient square (-16384..16384 on both axes)
 // along a gradient of `kind`: 0 at the start colour, 1 at the end colour.
 double GradientPosition(TGradientPaint::TKind kind, double x, double y, double focalPoint);

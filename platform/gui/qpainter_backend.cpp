@@ -307,7 +307,7 @@ bool TQPainterBackend::MakeBrush(const render::TPaint& paint, QBrush& brush, con
             gradient = QLinearGradient(-kGradientExtent, 0, kGradientExtent, 0);
         } else {
             // Qt wants the focal point strictly inside the circle.
-            double f = g.Kind == render::TGradientPaint::gkFocal ? std::clamp(g.FocalPoint, -0.998, 0.998) : 0.0;
+            double f = g.Kind == render::TGradientPaint::gkFocal ? std::clamp(g.FocalPoint, -render::kFocalPointLimit, render::kFocalPointLimit) : 0.0;
             gradient = QRadialGradient(QPointF(0, 0), kGradientExtent, QPointF(f * kGradientExtent, 0));
         }
         gradient.setSpread(g.Spread == swf::TSpreadMode::smReflect  ? QGradient::ReflectSpread

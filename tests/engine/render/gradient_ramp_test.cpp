@@ -33,3 +33,14 @@ TEST(GradientRamp, LinearRgbQuantisesStopColours) {
     EXPECT_EQ(padded[10], (TRgba{13, 13, 255, 255}));
     EXPECT_EQ(padded[250], (TRgba{255, 13, 22, 255}));
 }
+
+// A focal point nearer the circle than Flash allows is drawn from its limit; one inside it is kept.
+TEST(GradientRamp, FocalPointNearTheCircleIsHeldBack) {
+    for (double x : {-16000.0, -3000.0, 500.0, 9000.0}) {
+        double limit = GradientPosition(TGradientPaint::gkFocal, x, 2000, 0.98);
+        EXPECT_DOUBLE_EQ(GradientPosition(TGradientPaint::gkFocal, x, 2000, 0.995), limit);
+        EXPECT_DOUBLE_EQ(GradientPosition(TGradientPaint::gkFocal, -x, 2000, -0.995),
+                         GradientPosition(TGradientPaint::gkFocal, -x, 2000, -0.98));
+        EXPECT_NE(GradientPosition(TGradientPaint::gkFocal, x, 2000, 250.0 / 256), limit);
+    }
+}
