@@ -61,6 +61,9 @@ public:
 
     // Navigation.
     virtual IClip* Parent() { return nullptr; }
+    // The object above this one in its target path; the same as Parent() unless scripts are
+    // shown another (a clip inside a button of an SWF 5 movie).
+    virtual IClip* PathParent() { return Parent(); }
     virtual IClip* Root() { return this; }       // the clip's own movie root (honours _lockroot)
     virtual IClip* ChildByName(std::string_view /*name*/, bool /*caseSensitive*/) { return nullptr; }
     virtual int Level() const { return -1; }     // N for _levelN roots, else -1

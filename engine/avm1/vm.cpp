@@ -787,13 +787,14 @@ std::string TVm::TargetPathOf(IClip* clip, bool dotSyntax) {
     int level = -1;
     int guard = 0;
     while (c && guard++ < 1000) {
-        if (c->Level() >= 0 && !c->Parent()) {
+        IClip* up = c->PathParent();
+        if (c->Level() >= 0 && !up) {
             level = c->Level();
             break;
         }
-        if (!c->Parent()) break;
+        if (!up) break;
         names.push_back(c->Name());
-        c = c->Parent();
+        c = up;
     }
     std::string out;
     if (dotSyntax) {

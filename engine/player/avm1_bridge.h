@@ -47,6 +47,7 @@ public:
     // What scripts see of a child: the child, or this clip for objects scripts cannot hold.
     IClip* ScriptView(movie::TDisplayObject& child);
     IClip* Parent() override;
+    IClip* PathParent() override;
     IClip* Root() override;
     IClip* ChildByName(std::string_view name, bool caseSensitive) override;
     int Level() const override;

@@ -70,9 +70,24 @@ double TClipAdapter::BytesTotal() const {
     return double(length);
 }
 
+namespace {
+// Buttons of SWF 5 movies are no objects for scripts: reaching one, a script finds the clip
+// that holds it.
+bool ButtonWithoutObject(const movie::TDisplayObject& o) {
+    return o.Kind() == movie::TDisplayKind::dkButton && o.OwnerMovie().Version() < 6;
+}
+} // namespace
+
 IClip* TClipAdapter::Parent() {
     auto* o = Get();
     // Objects inside a button's states answer the button.
+    movie::TDisplayObject* up = o ? o->Container() : nullptr;
+    if (up && ButtonWithoutObject(*up)) up = up->Container();
+    return up ? FBridge.Adapter(*up) : nullptr;
+}
+
+IClip* TClipAdapter::PathParent() {
+    auto* o = Get();
     movie::TDisplayObject* up = o ? o->Container() : nullptr;
     return up ? FBridge.Adapter(*up) : nullptr;
 }
@@ -116,6 +131,9 @@ IClip* TClipAdapter::ScriptView(movie::TDisplayObject& child) {
     case movie::TDisplayKind::dkBitmap:
     case movie::TDisplayKind::dkText:
         return child.Container() ? FBridge.Adapter(*child.Container()) : nullptr;
+    case movie::TDisplayKind::dkButton:
+        if (ButtonWithoutObject(child)) return child.Container() ? FBridge.Adapter(*child.Container()) : nullptr;
+        return FBridge.Adapter(child);
     default: return FBridge.Adapter(child);
     }
 }

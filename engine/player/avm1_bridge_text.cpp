@@ -179,6 +179,10 @@ bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
         out = c ? TValue(double((uint32_t(c->R) << 16) | (uint32_t(c->G) << 8) | c->B)) : TValue::Null();
         return true;
     }
+    if (movie::TDisplayObject* o = Get(); o && o->Kind() == movie::TDisplayKind::dkButton && name == "enabled") {
+        out = static_cast<movie::TButtonObject*>(o)->Enabled();
+        return true;
+    }
     movie::TEditTextObject* f = Field(Get());
     if (!f) return false;
     if (!ThroughPrototype() && FBridge.Vm().Version() >= 6) return false;
@@ -265,8 +269,9 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
     }
     if (auto* b = o && o->Kind() == movie::TDisplayKind::dkButton ? static_cast<movie::TButtonObject*>(o) : nullptr) {
         if (name == "enabled") {
+            // Kept on the button alone (no own property that would hide later changes).
             b->SetEnabled(FBridge.Vm().ToBoolean(v));
-            return false;
+            return true;
         }
         return false;
     }

@@ -131,3 +131,40 @@ TEST(ButtonChildren, InnerButtonTakesThePressInTheOuterButtonsScope) {
     m.Click(20, 20);   // only the outer button's hit area
     EXPECT_EQ(m.Sink.Lines, "inner press _level0.outer\ninner press _level0.outer\nouter press\n");
 }
+
+// SWF 5 buttons are no objects: the clip's _parent and the button's own name both give the
+// timeline that holds the button, while the clip's path still runs through it.
+TEST(ButtonChildren, Swf5ShowsTheHoldingTimelineForTheButton) {
+    TPlayed m(ButtonWithChildren(5));
+    const std::string& out = m.Sink.Lines;
+    EXPECT_NE(out.find("_level0.outer.instance"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n_level0\n"), std::string::npos) << out;
+}
+
+// enabled reaches the button every time it is set, not only the first, and reads back as a
+// boolean.
+TEST(ButtonChildren, EnabledSetAgainReachesTheButton) {
+    sw::TSwfWriter w(8);
+    w.Add(sw::DefineShape(1, Square(100)));
+    sw::TButtonRecord rec;
+    rec.CharacterId = 1;
+    std::vector<sw::TButtonAction> actions(1);
+    actions[0].Conditions = sw::bcOverUpToOverDown;
+    actions[0].Actions.Trace("press");
+    w.Add(sw::DefineButton2(2, {rec}, actions));
+    sw::TPlace place;
+    place.CharacterId = 2;
+    place.Name = "b";
+    w.Add(sw::PlaceObject2(place));
+    sw::TActionWriter a;
+    for (sw::TPushValue v : {sw::TPushValue(false), sw::TPushValue(int32_t(1))}) {
+        a.Push("b").Op(A::acGetVariable).Push("enabled").Push(v).Op(A::acSetMember);
+        a.Push("b").Op(A::acGetVariable).Push("enabled").Op(A::acGetMember).Op(A::acTrace);
+    }
+    a.Stop();
+    w.Add(sw::DoAction(a));
+    w.ShowFrame();
+    TPlayed m(w);
+    m.Click(50, 50);
+    EXPECT_EQ(m.Sink.Lines, "false\ntrue\npress\n");
+}
