@@ -29,7 +29,15 @@ TRgba Mix(TRgba a, TRgba b, double f, bool linear) {
         double v = std::floor(lx + (ly - lx) * f);
         return Round8(FromLinear(v / 255.0) + 0.5);
     };
-    return {ch(a.R, b.R), ch(a.G, b.G), ch(a.B, b.B), Round8(a.A + (b.A - a.A) * f)};
+    uint8_t alpha = Round8(a.A + (b.A - a.A) * f);
+    TRgba mixed{ch(a.R, b.R), ch(a.G, b.G), ch(a.B, b.B), alpha};
+    if (alpha == 255 || alpha == 0) return mixed;
+    // A translucent entry: Flash premultiplies the sRGB colour, takes that into linear light and
+    // divides the alpha out there, so bright channels come out darker than the stops.
+    auto dim = [&](uint8_t c) {
+        return Round8(FromLinear(std::min(1.0, ToLinear(c * alpha / 255.0) * 255.0 / alpha)) + 0.5);
+    };
+    return {dim(mixed.R), dim(mixed.G), dim(mixed.B), alpha};
 }
 
 } // namespace

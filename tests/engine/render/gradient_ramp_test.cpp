@@ -44,3 +44,23 @@ TEST(GradientRamp, FocalPointNearTheCircleIsHeldBack) {
         EXPECT_NE(GradientPosition(TGradientPaint::gkFocal, x, 2000, 250.0 / 256), limit);
     }
 }
+
+// Translucent stops in linear RGB come out darker in their bright channels (Flash divides the
+// alpha out in linear light); opaque and sRGB ramps are untouched by this.
+TEST(GradientRamp, LinearRgbDimsTranslucentStops) {
+    struct TCase {
+        uint8_t Alpha;
+        TRgba Expected;
+    } cases[] = {
+        {204, {13, 13, 225, 204}},
+        {140, {13, 13, 184, 140}},
+        {255, {13, 13, 255, 255}},
+    };
+    for (const TCase& c : cases) {
+        TGradientRamp ramp = BuildGradientRamp({{0, {255, 19, 25, 255}}, {255, {14, 20, 255, c.Alpha}}},
+                                               TInterpolation::inLinearRgb);
+        EXPECT_EQ(ramp[255], c.Expected) << int(c.Alpha);
+        TGradientRamp srgb = BuildGradientRamp({{0, {14, 20, 255, c.Alpha}}}, TInterpolation::inRgb);
+        EXPECT_EQ(srgb[0], (TRgba{14, 20, 255, c.Alpha}));
+    }
+}
