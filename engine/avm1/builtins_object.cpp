@@ -251,6 +251,8 @@ NATIVE(BroadcastMessage) {
     for (uint32_t i = 0; i < n; ++i) listeners.push_back(vm.GetMember(list, std::to_string(i)));
     for (auto& l : listeners) {
         if (vm.Aborted()) break;
+        // A clip removed from the stage hears nothing more, though it is still listed.
+        if (TObject* o = l.Object(); o && o->Class() == TObjectClass::ocClip && o->Clip && o->Clip->IsRemoved()) continue;
         // An empty message name calls each listener itself, as a method call with no name does.
         if (name.empty()) vm.Call(l, TValue(), args);
         else vm.CallMethod(l, name, args);

@@ -476,6 +476,13 @@ NATIVE(SelSetFocus) {
         return true;
     }
     if (!c || c->IsRemoved()) return false;
+    // A movie clip takes the focus only when it asks for it (focusEnabled) or acts as a button.
+    if (c->IsMovieClip() && c->Object()) {
+        bool wants = vm.ToBoolean(vm.GetMember(c->Object(), "focusEnabled"));
+        for (const char* h : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"})
+            if (!wants) wants = vm.GetMember(c->Object(), h).IsObject();
+        if (!wants) return false;
+    }
     vm.Host().SetFocus(c);
     return true;
 }
