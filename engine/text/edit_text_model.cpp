@@ -532,7 +532,9 @@ void TEditTextModel::Draw(render::TRenderContext& ctx, bool caretOn) const {
     if (showSelection) DrawSelection(ctx, l, sb, se, dx, dy, {0, 0, 0, 255});
     for (const TLaidGlyph& g : l.Glyphs) {
         TRgba color = showSelection && g.Char >= sb && g.Char < se ? TRgba{255, 255, 255, 255} : g.Color;
-        DrawGlyphOnGrid(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, color);
+        // Glyphs of embedded fonts start on the glyph grid; device text as the system places it.
+        if (g.Device) DrawGlyph(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, color);
+        else DrawGlyphOnGrid(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, color);
     }
     for (const TUnderline& u : l.Underlines)
         FillRect(ctx, {u.X0 + dx, u.Y + dy - u.Thickness / 2, u.X1 + dx, u.Y + dy + u.Thickness / 2}, u.Color);

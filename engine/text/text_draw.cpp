@@ -124,7 +124,10 @@ void FillFieldBackground(render::TRenderContext& ctx, const TBounds& r, TRgba co
 }
 
 void DrawLayout(render::TRenderContext& ctx, const TTextLayout& layout, double dx, double dy) {
-    for (const TLaidGlyph& g : layout.Glyphs) DrawGlyphOnGrid(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, g.Color);
+    for (const TLaidGlyph& g : layout.Glyphs) {
+        if (g.Device) DrawGlyph(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, g.Color);
+        else DrawGlyphOnGrid(ctx, *g.Outline, g.X + dx, g.Baseline + dy, g.Scale, g.Color);
+    }
     for (const TUnderline& u : layout.Underlines)
         FillRect(ctx, {u.X0 + dx, u.Y + dy - u.Thickness / 2, u.X1 + dx, u.Y + dy + u.Thickness / 2}, u.Color);
 }

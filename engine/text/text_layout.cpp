@@ -195,7 +195,8 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
                 out.CharWidth[k] = k < end ? m[k].Advance : 0;
                 if (k < end && m[k].HasGlyph && m[k].Glyph.Outline && !m[k].Glyph.Outline->Empty()) {
                     const TCharFormat& f = text.FormatAt(k);
-                    out.Glyphs.push_back({m[k].Glyph.Outline, gx, line.Baseline(), m[k].Scale, f.Color, uint32_t(k)});
+                    out.Glyphs.push_back({m[k].Glyph.Outline, gx, line.Baseline(), m[k].Scale, f.Color, uint32_t(k),
+                                          m[k].Font->IsDevice()});
                 }
                 if (k < end) gx += m[k].Advance;
             }
@@ -206,7 +207,7 @@ TTextLayout LayoutText(const TFormattedText& text, const TLayoutParams& params, 
                 if (font && font->Glyph(U'\u2022', bullet) && bullet.Outline && !bullet.Outline->Empty()) {
                     double scale = pf.Size / font->UnitsPerEm();
                     double bx = left - kBulletIndent + (kBulletIndent - bullet.Advance * scale) / 2;
-                    out.Glyphs.push_back({bullet.Outline, bx, line.Baseline(), scale, pf.Color, kNoChar});
+                    out.Glyphs.push_back({bullet.Outline, bx, line.Baseline(), scale, pf.Color, kNoChar, font->IsDevice()});
                 }
             }
             // Underlines, one per run of underlined characters of one colour.

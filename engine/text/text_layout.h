@@ -37,6 +37,7 @@ struct TLaidGlyph {
     double Scale = 0;           // font units to twips
     TRgba Color;
     uint32_t Char = 0;          // index in the text; kNoChar for a list item's bullet
+    bool Device = false;        // from a device face (the system places it; no glyph grid)
 };
 
 struct TLaidLine {

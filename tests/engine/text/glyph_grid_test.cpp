@@ -1,4 +1,4 @@
-// Where a text field lands on the device: glyph origins and the selection's sides go to the
+// Where a text field lands on the device: glyph origins of embedded fonts and the selection's sides go to the
 // nearest quarter pixel after the full matrix when the field is neither rotated nor skewed, the
 // caret takes one whole device column, overflowing text is clipped inside the gutter, and a
 // script's horizontal scroll to the last whole pixel shows the very end.
@@ -100,6 +100,20 @@ TEST(GlyphGrid, RotatedFieldKeepsTheExactOrigin) {
     ctx.PopTransform();
     ASSERT_EQ(backend.Fills.size(), 1u);
     EXPECT_NEAR(backend.Fills[0].Ty, 17.95, 1e-9);
+}
+
+TEST(GlyphGrid, DeviceTextKeepsItsOwnPlace) {
+    // Two glyphs at 17.95 px: the embedded one goes to the grid, the device one stays.
+    render::TPath glyph = Square();
+    text::TTextLayout layout;
+    layout.Glyphs.push_back({&glyph, 359, 100, 1, {0, 0, 0, 255}, 0, false});
+    layout.Glyphs.push_back({&glyph, 359, 100, 1, {0, 0, 0, 255}, 1, true});
+    TMatrixRecorder backend;
+    render::TRenderContext ctx(backend, nullptr, TMatrix::Scale(0.05, 0.05), 100, 100);
+    text::DrawLayout(ctx, layout, 0, 0);
+    ASSERT_EQ(backend.Fills.size(), 2u);
+    EXPECT_NEAR(backend.Fills[0].Tx, 18.0, 1e-9);
+    EXPECT_NEAR(backend.Fills[1].Tx, 17.95, 1e-9);
 }
 
 // A font whose glyphs are 0.4 em boxes with 0.5 em advances: at 199 twips a character advances
