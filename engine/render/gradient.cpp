@@ -22,11 +22,11 @@ TRgba Mix(TRgba a, TRgba b, double f, bool linear) {
     if (!linear)
         return {Round8(a.R + (b.R - a.R) * f), Round8(a.G + (b.G - a.G) * f), Round8(a.B + (b.B - a.B) * f),
                 Round8(a.A + (b.A - a.A) * f)};
-    // Flash keeps linear light in eight bits too: the way in truncates, the way back rounds, so
-    // even a stop's own colour changes (blue 14,20,255 shows as 13,13,255).
+    // Flash takes the stops into linear light in eight bits (truncating), mixes there and rounds on
+    // the way back, so even a stop's own colour changes (blue 14,20,255 shows as 13,13,255).
     auto ch = [&](uint8_t x, uint8_t y) {
         double lx = std::floor(ToLinear(x) * 255.0), ly = std::floor(ToLinear(y) * 255.0);
-        double v = std::floor(lx + (ly - lx) * f);
+        double v = lx + (ly - lx) * f;
         return Round8(FromLinear(v / 255.0) + 0.5);
     };
     uint8_t alpha = Round8(a.A + (b.A - a.A) * f);
