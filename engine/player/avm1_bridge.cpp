@@ -102,6 +102,7 @@ TClipAdapter* TAvm1Bridge::Adapter(movie::TDisplayObject& object) {
     if (object.Kind() == movie::TDisplayKind::dkMovieClip && object.CharacterId())
         if (avm1::TObject* p = RegisteredPrototype(object)) proto = p;
     a->SetObject(FVm->NewClipObject(a, proto));
+    if (object.Kind() == movie::TDisplayKind::dkButton) DefineButtonTabIndex(*FVm, a->Object());
     if (object.Kind() == movie::TDisplayKind::dkEditText) {
         WireTextField(object);
         std::weak_ptr<movie::TDisplayObject> weak = object.weak_from_this();

@@ -129,6 +129,10 @@ private:
     std::vector<swf::TFilterData> FScriptFilters;
 };
 
+// tabIndex of buttons: an enumerable property of each button's object, kept as
+// KeptTabIndex gives it (avm1_bridge_text.cpp).
+void DefineButtonTabIndex(avm1::TVm& vm, avm1::TObject* button);
+
 class TAvm1Bridge final : public movie::TScriptHost, public avm1::IHost {
 public:
     TAvm1Bridge(movie::TStage& stage, const TPlayerServices& services);

@@ -169,11 +169,44 @@ bool gThroughPrototype = false;
 bool ThroughPrototype() { return std::exchange(gThroughPrototype, false); }
 
 constexpr const char* kTabIndexSlot = "__tabIndex";
+
+// tabIndex of clips and buttons as Flash Player keeps it: a signed 32-bit number, truncated,
+// its lowest value for anything that is no number or lies out of range; undefined and null
+// leave it unset.
+TValue KeptTabIndex(avm1::TVm& vm, const TValue& v) {
+    if (v.IsNullish()) return TValue();
+    double d = vm.ToNumber(v);
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return double(INT32_MIN);
+    return double(int32_t(d));
+}
+
+TValue ButtonTabIndexGet(avm1::TVm&, avm1::TObject* self, std::vector<TValue>&, avm1::TObject*) {
+    const avm1::TProperty* slot = self ? self->FindOwn(kTabIndexSlot) : nullptr;
+    return slot ? slot->Value : TValue();
+}
+
+TValue ButtonTabIndexSet(avm1::TVm& vm, avm1::TObject* self, std::vector<TValue>& a, avm1::TObject*) {
+    if (self) self->SetOwn(kTabIndexSlot, KeptTabIndex(vm, a.empty() ? TValue() : a[0]), avm1::pfDontEnum);
+    return TValue();
+}
 const char* const kGridFitNames[] = {"none", "pixel", "subpixel"};
 
 } // namespace
 
+void DefineButtonTabIndex(avm1::TVm& vm, avm1::TObject* button) {
+    if (!button) return;
+    avm1::TProperty& p = button->SetOwn("tabIndex", TValue());
+    p.Virtual = true;
+    p.Getter = vm.NewFunction(ButtonTabIndexGet);
+    p.Setter = vm.NewFunction(ButtonTabIndexSet);
+}
+
 bool TClipAdapter::GetNamedProperty(std::string_view name, TValue& out) {
+    if (movie::TDisplayObject* o = Get(); o && o->AsMovieClip() && name == "tabIndex") {
+        const avm1::TProperty* slot = Object() ? Object()->FindOwn(kTabIndexSlot) : nullptr;
+        out = slot ? slot->Value : TValue();
+        return true;
+    }
     if (movie::TDisplayObject* o = Get(); o && o->AsMovieClip() && name == "opaqueBackground") {
         const auto& c = o->OpaqueBackground();
         out = c ? TValue(double((uint32_t(c->R) << 16) | (uint32_t(c->G) << 8) | c->B)) : TValue::Null();
@@ -248,6 +281,10 @@ bool TClipAdapter::SetNamedProperty(std::string_view name, const TValue& v) {
             };
             double x = member("x"), y = member("y"), w = member("width"), h = member("height");
             clip->SetScrollRect(TBounds{x, y, x + std::max(0.0, w), y + std::max(0.0, h)});
+            return true;
+        }
+        if (name == "tabIndex") {
+            if (Object()) Object()->SetOwn(kTabIndexSlot, KeptTabIndex(FBridge.Vm(), v), avm1::pfDontEnum);
             return true;
         }
         if (name == "opaqueBackground") {
