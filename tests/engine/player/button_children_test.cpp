@@ -15,6 +15,7 @@
 #include "tools/swfwriter/swf_writer.h"
 #include "tools/swfwriter/tags.h"
 #include "tools/swfwriter/tags_media.h"
+#include "tests/engine/player/trace_lines.h"
 
 using namespace sonavel;
 namespace sw = sonavel::swfwriter;
@@ -22,11 +23,7 @@ using A = sw::TActionCode;
 
 namespace {
 
-class TTraceLines : public player::TTraceSink {
-public:
-    void Trace(const std::string& line) override { Lines += line + "\n"; }
-    std::string Lines;
-};
+using sonavel::test_support::TTraceLines;
 
 sw::TShapeBuilder Square(int px) {
     sw::TShapeBuilder s;

@@ -14,6 +14,7 @@
 #include "tools/swfwriter/swf_writer.h"
 #include "tools/swfwriter/tags.h"
 #include "tools/swfwriter/tags_media.h"
+#include "tests/engine/player/trace_lines.h"
 
 using namespace sonavel;
 namespace sw = sonavel::swfwriter;
@@ -21,11 +22,7 @@ using A = sw::TActionCode;
 
 namespace {
 
-class TTraceLines : public player::TTraceSink {
-public:
-    void Trace(const std::string& line) override { Lines += line + "\n"; }
-    std::string Lines;
-};
+using sonavel::test_support::TTraceLines;
 
 using TScript = std::function<void(sw::TActionWriter&)>;
 

@@ -16,6 +16,7 @@
 #include "tools/swfwriter/swf_writer.h"
 #include "tools/swfwriter/tags.h"
 #include "tools/swfwriter/tags_media.h"
+#include "tests/engine/player/trace_lines.h"
 
 using namespace sonavel;
 namespace sw = sonavel::swfwriter;
@@ -23,11 +24,7 @@ using A = sw::TActionCode;
 
 namespace {
 
-class TTraceLines : public player::TTraceSink {
-public:
-    void Trace(const std::string& line) override { Lines += line + "\n"; }
-    std::string Lines;
-};
+using sonavel::test_support::TTraceLines;
 
 void Call(sw::TActionWriter& a, const std::string& target, const std::string& method,
           std::vector<sw::TPushValue> args) {
