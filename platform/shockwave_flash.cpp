@@ -84,6 +84,7 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent) : QWidget(parent), FImpl(std::
     services.Clipboard = &FImpl->Clipboard;
     services.Urls = &FImpl->Urls;
     services.MakeSoundHost = sonavel::player::MixerSoundHostFactory(FImpl->Sound);
+    services.MakeOffscreenBackend = [] { return std::make_unique<sonavel::platform::TQPainterBackend>(); };
     FImpl->Player = std::make_unique<sonavel::player::TPlayer>(std::move(services));
     FImpl->Timer.setSingleShot(true);
     FImpl->Timer.setTimerType(Qt::PreciseTimer);

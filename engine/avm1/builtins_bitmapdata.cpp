@@ -640,15 +640,54 @@ NATIVE(BmdPixelDissolve) {
 // Operations this player does not draw yet: on a disposed bitmap they answer -1 like the rest.
 NATIVE(BmdNoop) { return Live(self) ? TValue() : TValue(-1.0); }
 
+// draw of a display object: the player draws it offscreen at this bitmap's size and the picture
+// is laid over the pixels inside clipRect (normal blending).
+void DrawDisplayObject(TVm& vm, TBitmap& d, IClip* source, const std::vector<TValue>& a) {
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    if (TObject* mo = TVm::Arg(a, 1).Object()) {
+        const char* names[] = {"a", "b", "c", "d", "tx", "ty"};
+        for (int i = 0; i < 6; ++i) m[i] = Num(vm, mo, names[i]);
+    }
+    for (double v : m)
+        if (!std::isfinite(v)) return;
+    double ct[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    bool transformed = false;
+    if (TObject* co = TVm::Arg(a, 2).Object()) {
+        const char* names[] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                               "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
+        for (int i = 0; i < 8; ++i) {
+            double v = Num(vm, co, names[i]);
+            ct[i] = std::isfinite(v) ? v : (i < 4 ? 1 : 0);
+        }
+        transformed = true;
+    }
+    TArea area{0, 0, d.W, d.H};
+    if (TObject* clip = TVm::Arg(a, 4).Object(); clip && IsRect(vm, TVm::Arg(a, 4))) area = Clip(AreaOf(vm, clip), d);
+    if (area.W <= 0 || area.H <= 0) return;
+    std::vector<uint32_t> picture;
+    if (!vm.Host().DrawClip(source, d.W, d.H, m, transformed ? ct : nullptr, picture)) return;
+    if (picture.size() != d.Px.size()) return;
+    for (int y = area.Y; y < area.Y + area.H; ++y)
+        for (int x = area.X; x < area.X + area.W; ++x) {
+            uint32_t& t = d.At(x, y);
+            t = Over(picture[size_t(y) * size_t(d.W) + size_t(x)], t);
+            if (!d.Transparent) t |= 0xFF000000u;
+        }
+}
+
 // draw(source, matrix, colorTransform, blendMode, clipRect, smoothing) of another BitmapData:
 // each pixel of this bitmap inside clipRect takes the source pixel its centre falls on through
-// the matrix, colour-transformed, laid over what it has (normal blending, no smoothing). A
-// display object as the source is not drawn here.
+// the matrix, colour-transformed, laid over what it has (normal blending, no smoothing).
 NATIVE(BmdDraw) {
     TBitmap* d = Live(self);
     if (!d) return -1.0;
     TBitmap* s = BitmapOf(TVm::Arg(a, 0));
-    if (!s || s->Disposed || s->Px.empty()) return TValue();
+    if (!s) {
+        IClip* source = TVm::AsClip(TVm::Arg(a, 0));
+        if (source && !source->IsRemoved()) DrawDisplayObject(vm, *d, source, a);
+        return TValue();
+    }
+    if (s->Disposed || s->Px.empty()) return TValue();
     double m[6] = {1, 0, 0, 1, 0, 0};
     if (TObject* mo = TVm::Arg(a, 1).Object()) {
         const char* names[] = {"a", "b", "c", "d", "tx", "ty"};

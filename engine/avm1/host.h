@@ -182,6 +182,12 @@ public:
     // false when there is none.
     virtual bool LibraryBitmap(const std::string& /*linkage*/, int& /*width*/, int& /*height*/,
                                std::vector<uint32_t>& /*argb*/) { return false; }
+    // BitmapData.draw of a display object: `clip`'s content in its own coordinates (its own
+    // matrix and colour transform left out, its children's kept) through `m6` (a b c d tx ty,
+    // pixels) and `ct8` (multipliers r g b a, then offsets; null: none) into a transparent
+    // width x height picture, premultiplied ARGB. False when the player cannot draw offscreen.
+    virtual bool DrawClip(IClip* /*clip*/, int /*width*/, int /*height*/, const double* /*m6*/,
+                          const double* /*ct8*/, std::vector<uint32_t>& /*argb*/) { return false; }
     // Reads a file the movie refers to by a relative path; false when refused or missing.
     virtual bool ReadLocalFile(const std::string& /*url*/, std::string& /*bytes*/) { return false; }
     // Mouse and keyboard state.

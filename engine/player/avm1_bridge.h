@@ -197,6 +197,8 @@ public:
     void UnloadMovieNum(int level) override;
     bool ReadLocalFile(const std::string& url, std::string& bytes) override;
     bool LibraryBitmap(const std::string& linkage, int& width, int& height, std::vector<uint32_t>& argb) override; // avm1_bridge_bitmap.cpp
+    bool DrawClip(avm1::IClip* clip, int width, int height, const double* m6, const double* ct8,
+                  std::vector<uint32_t>& argb) override; // avm1_bridge_bitmap.cpp
     void MousePosition(double& x, double& y) override;
     bool KeyDown(int code) override;
     bool KeyToggled(int code) override; // avm1_input.cpp

@@ -11,6 +11,7 @@
 
 #include "engine/movie/script_host.h"
 #include "engine/movie/sound_host.h"
+#include "engine/render/draw_backend.h"
 #include "engine/render/image_decoder.h"
 
 namespace sonavel::text {
@@ -52,6 +53,10 @@ public:
 
 struct TPlayerServices;
 
+// Makes a draw back end for pictures drawn offscreen (BitmapData.draw of a display object) whose
+// frames ReadFrame hands back (null: such drawing does nothing). UI thread.
+using TOffscreenBackendFactory = std::function<std::unique_ptr<render::TDrawBackend>()>;
+
 // Makes the script host of a freshly loaded stage (null: scripts do not run).
 using TScriptHostFactory =
     std::function<std::unique_ptr<movie::TScriptHost>(movie::TStage& stage, const TPlayerServices& services)>;
@@ -68,6 +73,7 @@ struct TPlayerServices {
     TUrlOpener* Urls = nullptr;
     TScriptHostFactory MakeScriptHost; // empty: DefaultScriptHostFactory()
     TSoundHostFactory MakeSoundHost;   // empty: DefaultSoundHostFactory()
+    TOffscreenBackendFactory MakeOffscreenBackend; // empty: scripts cannot draw display objects
     // Flash Player version the movie's scripts see (e.g. "WIN 32,0,0,0" style comes from it).
     int PlayerVersion = 32;
 };

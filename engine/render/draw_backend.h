@@ -29,6 +29,7 @@ struct TDeviceRect {
 struct TFrameOptions {
     bool Antialias = true;     // quality "High"
     bool SmoothBitmaps = true; // smoothed bitmaps may be drawn filtered
+    bool Transparent = false;  // the frame starts fully transparent instead of the background
 };
 
 class TDrawBackend {
@@ -66,6 +67,12 @@ public:
     // Applies `filters` in order to the layer, multiplies it by `alpha` (0..1) and composites it
     // onto what lies beneath with `blend`.
     virtual void EndLayer(TBlendMode blend, const std::vector<TFilter>& filters, double alpha) = 0;
+
+    // The last finished frame as premultiplied ARGB, row by row; false when this back end keeps
+    // no pixels. UI thread, after EndFrame.
+    virtual bool ReadFrame(int32_t& /*width*/, int32_t& /*height*/, std::vector<uint32_t>& /*argb*/) const {
+        return false;
+    }
 };
 
 // Draws nothing; keeps the nesting balanced so misuse still shows in debug builds.

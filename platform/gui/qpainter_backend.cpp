@@ -241,7 +241,25 @@ void TQPainterBackend::BeginFrame(int32_t width, int32_t height, TRgba backgroun
     height = std::clamp(height, 1, kMaxSide);
     if (int64_t(width) * height > kMaxPixels) height = int32_t(std::max<int64_t>(1, kMaxPixels / width));
     PushSurface(TSurfaceKind::skFrame, {0, 0, width, height});
-    Top().Image.fill(QColor(background.R, background.G, background.B, 255));
+    if (options.Transparent)
+        Top().Image.fill(Qt::transparent);
+    else
+        Top().Image.fill(QColor(background.R, background.G, background.B, 255));
+}
+
+bool TQPainterBackend::ReadFrame(int32_t& width, int32_t& height, std::vector<uint32_t>& argb) const {
+    if (FFrame.isNull()) return false;
+    QImage frame = FFrame.format() == QImage::Format_ARGB32_Premultiplied
+                       ? FFrame
+                       : FFrame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    width = frame.width();
+    height = frame.height();
+    argb.resize(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(frame.constScanLine(y));
+        std::copy(row, row + width, argb.begin() + ptrdiff_t(y) * width);
+    }
+    return true;
 }
 
 void TQPainterBackend::EndFrame() {

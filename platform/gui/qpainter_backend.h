@@ -44,6 +44,7 @@ public:
     void EndMask() override;
     void BeginLayer(const render::TDeviceRect& bounds) override;
     void EndLayer(render::TBlendMode blend, const std::vector<render::TFilter>& filters, double alpha) override;
+    bool ReadFrame(int32_t& width, int32_t& height, std::vector<uint32_t>& argb) const override;
 
 private:
     enum class TSurfaceKind { skFrame, skLayer, skMask, skMaskedContent };

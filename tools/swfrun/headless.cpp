@@ -31,6 +31,7 @@ THeadlessPlayer::THeadlessPlayer(int playerVersion) {
     services.FsCommands = &FFs;
     services.Urls = &FUrls;
     services.PlayerVersion = playerVersion;
+    services.MakeOffscreenBackend = [] { return std::make_unique<platform::TQPainterBackend>(); };
     FPlayer = std::make_unique<player::TPlayer>(std::move(services));
 }
 
