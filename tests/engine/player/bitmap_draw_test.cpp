@@ -58,21 +58,23 @@ void TracePixel(sw::TActionWriter& a, const std::string& bitmap, const char* met
 
 // A clip "src" placed at (200, 100) at half alpha, whose child "k" at (10, 0) holds a 10 x 10 red
 // square at its origin; and the script `draw` that follows.
-std::string RunDraw(const std::function<void(sw::TActionWriter&)>& draw, bool offscreen) {
+// With `screen`, the stage is drawn there afterwards.
+std::string RunDraw(const std::function<void(sw::TActionWriter&)>& draw, bool offscreen,
+                    platform::TQPainterBackend* screen = nullptr) {
     sw::TSwfWriter w(8);
     sw::TActionWriter a;
     Call(a, "_root", "createEmptyMovieClip", {std::string("src"), 1.0});
     Call(a, "src", "createEmptyMovieClip", {std::string("k"), 1.0});
-    a.Push({std::string("src.k"), std::string("_x"), 10.0}).Op(A::acSetProperty);
+    a.Push({std::string("src.k"), 0.0, 10.0}).Op(A::acSetProperty);
     Call(a, "src.k", "beginFill", {double(0xff0000)});
     Call(a, "src.k", "moveTo", {0.0, 0.0});
     Call(a, "src.k", "lineTo", {10.0, 0.0});
     Call(a, "src.k", "lineTo", {10.0, 10.0});
     Call(a, "src.k", "lineTo", {0.0, 10.0});
     Call(a, "src.k", "endFill", {});
-    a.Push({std::string("src"), std::string("_x"), 200.0}).Op(A::acSetProperty);
-    a.Push({std::string("src"), std::string("_y"), 100.0}).Op(A::acSetProperty);
-    a.Push({std::string("src"), std::string("_alpha"), 50.0}).Op(A::acSetProperty);
+    a.Push({std::string("src"), 0.0, 200.0}).Op(A::acSetProperty);
+    a.Push({std::string("src"), 1.0, 100.0}).Op(A::acSetProperty);
+    a.Push({std::string("src"), 6.0, 50.0}).Op(A::acSetProperty);
     draw(a);
     a.Stop();
     w.Add(sw::DoAction(a));
@@ -86,6 +88,7 @@ std::string RunDraw(const std::function<void(sw::TActionWriter&)>& draw, bool of
     auto bytes = w.Finish();
     EXPECT_TRUE(p.Load(bytes, "/tmp/sonavel-bitmap-draw-test/lesson.swf").Ok());
     p.AdvanceFrame();
+    if (screen) p.Render(*screen, 550, 400);
     return trace.Lines;
 }
 
@@ -135,4 +138,29 @@ TEST(BitmapDraw, WithoutAnOffscreenBackEndAClipDrawsNothing) {
         },
         false);
     EXPECT_EQ(lines, "0\n");
+}
+
+TEST(BitmapDraw, TheDrawnBitmapShowsWhereItIsAttached) {
+    platform::TQPainterBackend screen;
+    std::string lines = RunDraw(
+        [](sw::TActionWriter& a) {
+            Let(a, "b", [&] { New(a, "display", "BitmapData", {40.0, 20.0, true, 0.0}); });
+            Draw(a, {"src"});
+            a.Push(std::string("src")).Op(A::acGetVariable).Push(std::string("_visible"));
+            a.Push(false).Op(A::acSetMember);
+            Call(a, "_root", "createEmptyMovieClip", {std::string("holder"), 2.0});
+            a.Push({std::string("holder"), 0.0, 50.0}).Op(A::acSetProperty);
+            a.Push({std::string("holder"), 1.0, 60.0}).Op(A::acSetProperty);
+            a.Push(5.0).Push(std::string("b")).Op(A::acGetVariable);
+            a.Push({2.0, std::string("holder")}).Op(A::acGetVariable).Push(std::string("attachBitmap"));
+            a.Op(A::acCallMethod).Op(A::acPop);
+        },
+        true, &screen);
+    EXPECT_EQ(lines, "");
+    const QImage& frame = screen.Frame();
+    ASSERT_FALSE(frame.isNull());
+    // The square drawn at (10..20, 0..10) of the bitmap, which sits at (50, 60).
+    EXPECT_EQ(frame.pixel(65, 65), 0xFFFF0000u);
+    EXPECT_EQ(frame.pixel(55, 65), 0xFFFFFFFFu);
+    EXPECT_EQ(frame.pixel(215, 105), 0xFFFFFFFFu); // the source itself is hidden
 }
