@@ -202,10 +202,10 @@ public:
     std::vector<TValue> ValueStack;
 
     struct TTimer {
-        int Id;
-        double NextMs;
-        double IntervalMs;
-        bool Repeat;
+        int Id = 0;
+        double NextMs = 0;
+        double IntervalMs = 0;
+        bool Repeat = false; // one-off events queued by the loaders leave it false
         TValue Target; // function, or object with method name
         std::string Method;
         std::vector<TValue> Args;

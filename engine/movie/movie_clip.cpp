@@ -1,6 +1,7 @@
 #include "engine/movie/movie_clip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -107,7 +108,8 @@ void TMovieClip::RemoveChild(int32_t depth) {
     auto it = FChildren.find(depth);
     if (it == FChildren.end()) return;
     // A clip with unload handlers stays reachable, below every depth in use, until they have run.
-    int32_t holdDepth = -depth - 0x40000000;
+    // (Depths above 2^30 would overflow the sum: those clips are held at the lowest depth.)
+    const int32_t holdDepth = int32_t(std::max<int64_t>(-int64_t(depth) - 0x40000000, INT32_MIN));
     if (depth >= 0 && !FChildren.count(holdDepth) && Stage().Scripts().HoldForUnload(*it->second, holdDepth)) {
         std::shared_ptr<TDisplayObject> held = std::move(it->second);
         FChildren.erase(it);
