@@ -32,9 +32,9 @@ NATIVE(GlobalParseInt) {
     if (a.size() > 1 && !(a[1].IsUndefined() && vm.Version() < 7)) {
         double r = vm.ToNumber(a[1]);
         if (r == 0 && vm.Version() < 7) r = 10;
-        if (std::isnan(r)) return nan;
+        // Checked before the cast: a radix far outside 2..36 does not fit an int.
+        if (std::isnan(r) || r < 2 || r >= 37) return nan;
         radix = int(r);
-        if (radix < 2 || radix > 36) return nan;
     }
     auto isSpace = [&](size_t k) { return k < s.size() && (s[k] == ' ' || s[k] == '\t' || s[k] == '\n' || s[k] == '\r'); };
     auto isHexMark = [&](size_t k) { return k + 1 < s.size() && s[k] == '0' && (s[k + 1] == 'x' || s[k + 1] == 'X'); };
